@@ -1,0 +1,128 @@
+#include "app/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+const char morvikVersion[] = "morvik " MORVIK_VERSION "\n";
+
+const char morvikHelp[] =
+    "usage: morvik [options]\n"
+    "\n"
+    "Plays the show. Set ULTRASND (for example ULTRASND=240,1,1,11,7) to hear it\n"
+    "through the emulated Gravis Ultrasound; without it the show runs silent.\n"
+    "In the window: Escape ends the show, S writes capture.tga, F11 or Alt+Enter\n"
+    "toggles full screen.\n"
+    "\n"
+    "options:\n"
+    "  --headless          no window and no audio device; virtual time, as fast as possible\n"
+    "  --max-frames N      end the show on frame N, as Escape would\n"
+    "  --png DIR           write frames as DIR/frame-NNNNN.png (with --every and/or --at)\n"
+    "  --every N           every N-th frame\n"
+    "  --at LIST           these frames (comma-separated numbers)\n"
+    "  --wav FILE          write the sound card's output (44100 Hz, 16-bit stereo)\n"
+    "  --video FILE        encode picture and sound with ffmpeg (.mp4 or .webm)\n"
+    "  --press KEY@FRAME   press esc or s on that frame (0 = during start-up); repeatable\n"
+    "  --trace FILE        write what the script did as JSON Lines\n"
+    "  --scale N           window and video size, 320N x 240N (1 to 8; default 3)\n"
+    "  --fullscreen        start in full screen\n"
+    "  --export-assets DIR write the embedded pictures, palettes and module, and exit\n"
+    "  --version           print the version and exit\n"
+    "  --help              print this and exit\n";
+
+namespace {
+bool parseNumber(std::string_view text, uint32_t& out) {
+    if (text.empty() || text.size() > 9) return false;
+    uint32_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<uint32_t>(c - '0');
+    }
+    out = v;
+    return true;
+}
+}
+
+ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& options) {
+    ParsedCommand result;
+    auto fail = [&](std::string message) {
+        result.command = Command::usageError;
+        result.error = std::move(message);
+        return result;
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto value = [&](std::string_view& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string_view v;
+        uint32_t n = 0;
+        if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--fullscreen") {
+            options.fullscreen = true;
+        } else if (arg == "--help" || arg == "-h") {
+            result.command = Command::help;
+        } else if (arg == "--version") {
+            result.command = Command::version;
+        } else if (arg == "--max-frames") {
+            if (!value(v) || !parseNumber(v, n) || n == 0) return fail("--max-frames needs a number of frames, 1 or more");
+            options.maxFrames = n;
+        } else if (arg == "--every") {
+            if (!value(v) || !parseNumber(v, n) || n == 0) return fail("--every needs a number of frames, 1 or more");
+            options.pngEvery = n;
+        } else if (arg == "--at") {
+            if (!value(v)) return fail("--at needs a list of frame numbers");
+            while (true) {
+                size_t comma = v.find(',');
+                if (!parseNumber(v.substr(0, comma), n)) return fail("--at needs comma-separated frame numbers");
+                options.pngAt.push_back(n);
+                if (comma == std::string_view::npos) break;
+                v.remove_prefix(comma + 1);
+            }
+        } else if (arg == "--png") {
+            if (!value(v) || v.empty()) return fail("--png needs a folder");
+            options.pngDir = v;
+        } else if (arg == "--wav") {
+            if (!value(v) || v.empty()) return fail("--wav needs a file name");
+            options.wavFile = v;
+        } else if (arg == "--video") {
+            if (!value(v) || v.empty()) return fail("--video needs a file name");
+            options.videoFile = v;
+        } else if (arg == "--trace") {
+            if (!value(v) || v.empty()) return fail("--trace needs a file name");
+            options.traceFile = v;
+        } else if (arg == "--scale") {
+            if (!value(v) || !parseNumber(v, n) || n < 1 || n > 8) return fail("--scale needs a number from 1 to 8");
+            options.scale = static_cast<int>(n);
+        } else if (arg == "--press") {
+            if (!value(v)) return fail("--press needs KEY@FRAME (KEY is esc or s)");
+            size_t at = v.find('@');
+            std::string_view key = v.substr(0, at);
+            ScriptedPress press{};
+            if (key == "esc")
+                press.key = ScriptedKey::escape;
+            else if (key == "s")
+                press.key = ScriptedKey::s;
+            else
+                return fail("--press needs KEY@FRAME (KEY is esc or s)");
+            if (at == std::string_view::npos || !parseNumber(v.substr(at + 1), n))
+                return fail("--press needs KEY@FRAME with a frame number");
+            press.frame = n;
+            options.presses.push_back(press);
+        } else if (arg == "--export-assets") {
+            if (!value(v) || v.empty()) return fail("--export-assets needs a folder");
+            result.command = Command::exportAssets;
+            result.exportDir = v;
+        } else {
+            return fail("unknown option " + std::string(arg) + " (see --help)");
+        }
+    }
+    if (!options.pngDir.empty() && options.pngEvery == 0 && options.pngAt.empty())
+        return fail("--png needs --every N or --at LIST");
+    if (options.pngDir.empty() && (options.pngEvery || !options.pngAt.empty()))
+        return fail("--every and --at need --png DIR");
+    return result;
+}

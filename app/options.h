@@ -1,0 +1,19 @@
+// The executables' command lines.
+#pragma once
+#include <string>
+
+#include "platform/run_options.h"
+
+enum class Command { runShow, help, version, exportAssets, usageError };
+
+struct ParsedCommand {
+    Command command = Command::runShow;
+    std::string exportDir;  // --export-assets DIR
+    std::string error;      // one line naming the option, for usageError
+};
+
+// Fills `options` from argv; nothing is touched outside it.
+ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& options);
+
+extern const char morvikHelp[];
+extern const char morvikVersion[];

@@ -1,0 +1,3 @@
+#include "engine3d/math.h"
+
+void buildSineTable() {}

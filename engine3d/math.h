@@ -1,0 +1,4 @@
+// Math tables and transforms.
+#pragma once
+
+void buildSineTable();

@@ -1,0 +1,19 @@
+#include "platform/fatal.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/vga.h"
+
+void fatalError(const char* format, ...) {
+    setTextMode();
+    std::fflush(stdout);
+    std::fputs("\r\nmorvik: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputs("\n", stderr);
+    std::exit(1);
+}

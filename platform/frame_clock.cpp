@@ -1,0 +1,68 @@
+#include "platform/frame_clock.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/audio.h"
+#include "platform/desktop.h"
+#include "platform/frame_sinks.h"
+#include "platform/keyboard.h"
+#include "platform/run_options.h"
+#include "platform/vga.h"
+
+void deliverKeysForFrame(uint32_t frame);  // keyboard.cpp
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+FrameInterrupt frameInterrupt = nullptr;
+uint32_t delivered = 0;
+Clock::time_point started;
+
+// Output sample frames produced by the end of frame n: n * 44100 * 359200 / 25175000,
+// kept exact so that the sound never drifts from the picture.
+uint64_t samplesAtFrame(uint64_t n) { return n * outputRate * dotsPerFrame / dotClockHz; }
+
+void deliverOne() {
+    ++delivered;
+    frameInterrupt();
+    deliverKeysForFrame(delivered);
+    frameSinksTake(delivered, videoMemory(), dacPalette());
+}
+}
+
+void startFrameClock(FrameInterrupt interrupt) {
+    frameInterrupt = interrupt;
+    delivered = 0;
+    started = Clock::now();
+}
+
+void stopFrameClock() { frameInterrupt = nullptr; }
+
+uint32_t framesDelivered() { return delivered; }
+
+void waitForFrameInterrupts() {
+    if (!frameInterrupt) return;
+    if (runOptions.headless) {
+        // Virtual time: the card plays one frame period, then the frame interrupt comes.
+        audioRunHeadless(static_cast<uint32_t>(samplesAtFrame(delivered + 1) - samplesAtFrame(delivered)));
+        deliverOne();
+        return;
+    }
+    const uint32_t atEntry = delivered;
+    for (;;) {
+        pollKeys();
+        if (!frameInterrupt) return;
+        // Frame n is due n frame periods after the clock started.
+        auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started).count();
+        // 128-bit: nanoseconds times the dot clock overflows 64 bits after 12 minutes.
+        auto due = static_cast<uint64_t>(static_cast<unsigned __int128>(elapsed) * dotClockHz /
+                                         (static_cast<unsigned __int128>(dotsPerFrame) * 1000000000u));
+        while (delivered < due && frameInterrupt) deliverOne();
+        if (delivered != atEntry) break;
+        auto next = started + std::chrono::nanoseconds(static_cast<int64_t>(
+                                  static_cast<unsigned __int128>(delivered + 1u) * dotsPerFrame * 1000000000u / dotClockHz));
+        std::this_thread::sleep_until(next);
+    }
+    desktopPresent(videoMemory(), dacPalette());
+}

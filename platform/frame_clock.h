@@ -1,0 +1,22 @@
+// The 70.086 Hz frame clock that replaces the retrace-locked interval timer.
+// VGA mode 13h shows 25.175 MHz / (800 x 449) frames per second.
+//
+// The frame interrupt is delivered on the main thread inside
+// waitForFrameInterrupts, once for every frame period that has passed, so no
+// frame is ever lost. Desktop: wall-clock time. Headless: virtual time, one frame
+// period per call, as fast as the machine runs.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t dotClockHz = 25175000;     // VGA 25.175 MHz dot clock
+constexpr uint32_t dotsPerFrame = 800 * 449;  // mode 13h: 800 dots x 449 lines
+
+using FrameInterrupt = void (*)();
+
+void startFrameClock(FrameInterrupt interrupt);
+void stopFrameClock();
+// Returns once at least one frame interrupt has been delivered. Also delivers key
+// events, and hands the shown picture to the frame sinks.
+void waitForFrameInterrupts();
+// Frames delivered since startFrameClock.
+uint32_t framesDelivered();

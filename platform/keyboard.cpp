@@ -1,0 +1,38 @@
+#include "platform/keyboard.h"
+
+#include "platform/desktop.h"
+#include "platform/frame_clock.h"
+#include "platform/run_options.h"
+
+namespace {
+KeyHandler keyHandler = nullptr;
+
+void deliverScripted(uint32_t frame) {
+    if (!keyHandler) return;
+    for (const ScriptedPress& p : runOptions.presses) {
+        if (p.frame != frame) continue;
+        uint8_t code = p.key == ScriptedKey::escape ? scanEscape : scanS;
+        // A scripted press is a tap: the key goes down and comes up again.
+        keyHandler(code);
+        keyHandler(code | scanReleased);
+    }
+}
+}
+
+void installKeyHandler(KeyHandler handler) {
+    keyHandler = handler;
+    deliverScripted(0);  // presses scripted "during start-up"
+}
+
+// Called by the frame clock after it delivered frame `frame`.
+void deliverKeysForFrame(uint32_t frame) {
+    if (frame != 0) deliverScripted(frame);
+    if (runOptions.maxFrames && frame == runOptions.maxFrames && keyHandler) {
+        // --max-frames N ends the show as Escape pressed on frame N would.
+        keyHandler(scanEscape);
+    }
+}
+
+void pollKeys() {
+    if (!runOptions.headless && keyHandler) desktopPumpEvents(keyHandler);
+}

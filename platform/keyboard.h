@@ -1,0 +1,15 @@
+// Key events for the show: the scan codes of the PC keyboard (bit 7 set on
+// release). The handler is called on the main thread: from the frame clock's wait
+// in the show, and at installation for presses scripted "during start-up".
+#pragma once
+#include <cstdint>
+
+constexpr uint8_t scanEscape = 0x01;
+constexpr uint8_t scanS = 0x1F;
+constexpr uint8_t scanReleased = 0x80;
+
+using KeyHandler = void (*)(uint8_t scanCode);
+
+void installKeyHandler(KeyHandler handler);
+// Delivers pending key events now (window events, scripted presses that are due).
+void pollKeys();

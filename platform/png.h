@@ -1,0 +1,11 @@
+// PNG writers for frame dumps and asset exports.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// An 8-bit indexed PNG. palette6 holds `entries` entries of 6-bit red, green,
+// blue; each component c is written as (c << 2) | (c >> 4), so 63 becomes 255.
+bool writeIndexedPng(const std::string& path, int width, int height, const uint8_t* pixels, int pitch,
+                     const uint8_t* palette6, int entries);
+// A 24-bit RGB PNG, 3 bytes a pixel.
+bool writeRgbPng(const std::string& path, int width, int height, const uint8_t* rgb);

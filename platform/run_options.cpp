@@ -1,0 +1,3 @@
+#include "platform/run_options.h"
+
+RunOptions runOptions;

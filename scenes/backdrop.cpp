@@ -1,0 +1,5 @@
+#include "scenes/backdrop.h"
+
+// Not built yet: these steps and actions do nothing.
+void buildRadialGlow(int) {}
+void buildBackdrop() {}

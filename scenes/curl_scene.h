@@ -1,0 +1,3 @@
+// The curling landscape with black fog and the depth bend.
+#pragma once
+void curlSceneStart();

@@ -1,0 +1,53 @@
+#include "shell/capture.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/trace.h"
+#include "shell/frame_timer.h"
+#include "shell/screen.h"
+#include "timeline/fader.h"
+
+namespace {
+const char captureName[] = "capture.tga";
+
+void put16(uint8_t* p, uint16_t v) {
+    p[0] = v & 0xFF;
+    p[1] = v >> 8;
+}
+}
+
+void buildCaptureImage(const uint8_t* screen, const uint8_t* palette6, uint8_t* out) {
+    std::memset(out, 0, 18);
+    out[1] = 1;           // colour map present
+    out[2] = 1;           // uncompressed, colour-mapped
+    put16(out + 5, 256);  // colour map length
+    out[7] = 24;          // bits per colour map entry
+    put16(out + 12, 320);
+    put16(out + 14, 200);
+    out[16] = 8;  // bits per pixel
+    out[17] = 0;  // origin at the lower left
+    for (int i = 0; i < 256; ++i) {
+        // Blue, green, red; 6-bit components shifted to 0..252.
+        out[18 + i * 3 + 0] = static_cast<uint8_t>(palette6[i * 3 + 2] << 2);
+        out[18 + i * 3 + 1] = static_cast<uint8_t>(palette6[i * 3 + 1] << 2);
+        out[18 + i * 3 + 2] = static_cast<uint8_t>(palette6[i * 3 + 0] << 2);
+    }
+    for (int row = 0; row < 200; ++row)  // bottom row first
+        std::memcpy(out + 786 + row * 320, screen + (199 - row) * 320, 320);
+}
+
+void captureScreen() {
+    static uint8_t image[captureFileSize];
+    buildCaptureImage(visibleScreen, fadePalette, image);
+    // The original wrote without looking at results; here a failed capture says so
+    // once on stderr and the show goes on.
+    if (writeWholeFile(captureName, image, sizeof image)) {
+        traceCapture(frameCount.load(), captureName);
+    } else {
+        static bool told = false;
+        if (!told) std::fprintf(stderr, "morvik: cannot write %s; the show goes on without it\n", captureName);
+        told = true;
+    }
+}

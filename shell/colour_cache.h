@@ -1,0 +1,3 @@
+// The nearest palette colour search with its cache.
+#pragma once
+void initColourCache();

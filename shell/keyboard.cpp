@@ -1,0 +1,16 @@
+#include "shell/keyboard.h"
+
+#include "platform/keyboard.h"
+#include "shell/capture.h"
+#include "shell/frame_timer.h"
+
+void keyboardInterrupt(uint8_t scanCode) {
+    uint8_t code = scanCode & 0x7F;  // release counts as press
+    if (code == scanEscape)
+        quitRequested.store(1);
+    else if (code == scanS)
+        captureScreen();
+    // Every other key is ignored.
+}
+
+void installKeyboardHandler() { installKeyHandler(keyboardInterrupt); }

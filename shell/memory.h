@@ -1,0 +1,17 @@
+// Memory from the two pools: taken once, never freed one block at a time.
+// Temporary work is bracketed by markScratch / releaseScratch, which release
+// everything allocated in between. Blocks are 16-byte aligned.
+//
+// The PC did not check allocations; here a request that does not fit stops the
+// program with a message naming it (`what`), never undefined behaviour.
+#pragma once
+#include <cstddef>
+
+// From the low pool, or the high pool when the low one is full.
+void* allocMemory(size_t bytes, const char* what);
+// From the high pool only.
+void* allocHighMemory(size_t bytes, const char* what);
+// Saves both pools' free pointers (one pair; marks do not nest).
+void markScratch();
+// Restores them: everything allocated since the mark is released.
+void releaseScratch();

@@ -1,0 +1,77 @@
+#include "shell/startup.h"
+
+#include "assets/show_module.h"
+#include "engine3d/math.h"
+#include "engine3d/pipeline.h"
+#include "gus/device_select.h"
+#include "gus/driver.h"
+#include "music/player.h"
+#include "platform/console.h"
+#include "platform/vga.h"
+#include "scenes/backdrop.h"
+#include "scenes/tile_tables.h"
+#include "shell/colour_cache.h"
+#include "shell/frame_timer.h"
+#include "shell/keyboard.h"
+#include "shell/progress.h"
+#include "text/closing_scene.h"
+#include "text/title_cards.h"
+#include "timeline/show_loop.h"
+
+namespace {
+// The fourteen marks of the progress bar: twelve here and two inside the
+// shade table step. Each step uses memory and results of the ones before it.
+void precalculate() {
+    engineInit();
+    allocShadeTable();
+    initColourCache();
+    buildSineTable();
+    printProgressMark();  // 1
+    buildTileTextures();
+    printProgressMark();  // 2
+    buildShadeTable();    // two marks inside
+    printProgressMark();  // 3
+    buildRadialGlow(600);
+    printProgressMark();  // 4
+    printProgressMark();  // 5: nothing else
+    printProgressMark();  // 6: nothing else
+    buildBackdrop();
+    printProgressMark();  // 7
+    buildReliefMap();
+    buildBumpedPicture();
+    printProgressMark();  // 8
+    buildFogTable(20, 20, 20);  // the grey fog: the engine's FogTable
+    printProgressMark();        // 9
+    printProgressMark();        // 10: nothing else
+    buildFogTable(0, 0, 0);     // the black fog, for the curling landscape
+    printProgressMark();        // 11
+    buildClosingTables();
+    printProgressMark();  // 12
+}
+}
+
+void runProgram() {
+    // The PC installed a processor-exception screen first; here a fault is the
+    // operating system's to report.
+    consoleWrite(bannerText);
+    selectSoundDevice();
+    installKeyboardHandler();
+
+    consoleWrite(progressLine);
+    consoleMoveCursor(-(progressDots + 1));  // onto the first dot
+    precalculate();
+    consoleMoveCursor(1);  // over the closing bracket
+    consoleWrite(", done.");
+
+    if (!soundOff) {
+        // Twice, as the original did; the second call repeats the whole load.
+        musicStart(showModule, showModuleSize, 0);
+        musicStart(showModule, showModuleSize, 0);
+    }
+    setGraphicsMode();
+    installFrameTimer();
+    runShow();
+    if (!soundOff) soundShutdown();
+    setTextMode();
+    restoreFrameTimer();
+}

@@ -1,0 +1,67 @@
+#include "timeline/show_loop.h"
+
+#include "gus/device_select.h"
+#include "music/player.h"
+#include "platform/trace.h"
+#include "shell/frame_timer.h"
+#include "timeline/fader.h"
+#include "timeline/script.h"
+
+SoftClock softClock{6, 0, 0};
+uint32_t scriptIndex = 0;
+
+namespace {
+SceneRenderer sceneRenderer = nullptr;
+}
+
+void setSceneRenderer(SceneRenderer renderer) { sceneRenderer = renderer; }
+
+void advanceSoftClock() {
+    if (--softClock.framesLeft == 0) {
+        softClock.framesLeft = 6;
+        if (++softClock.row == 64) {
+            softClock.row = 0;
+            ++softClock.order;
+        }
+    }
+}
+
+MusicPosition musicPosition() {
+    if (soundOff) return {softClock.order, softClock.row};
+    // The low byte of the published order; 0xFFFF (no row played yet) reads as 0.
+    // Order and row are two reads: at a pattern boundary they may pair an old
+    // order with a new row for one frame, as on the PC.
+    uint16_t order = songOrder.load();
+    uint8_t row = songRow.load();
+    return {order == 0xFFFF ? 0u : static_cast<uint32_t>(order & 0xFF), row};
+}
+
+void runShow() {
+    softClock.order = 0;
+    softClock.row = 0;
+    scriptIndex = 0;
+    sceneRenderer = nullptr;
+    frameHook.store(fadeFrame);
+
+    const char* ending = "script";
+    for (;;) {
+        waitFrame();
+        if (sceneRenderer) sceneRenderer();
+
+        const TimelineEntry& entry = showScript[scriptIndex];
+        const uint32_t target = entry.order * 64u + entry.row;
+        const MusicPosition now = musicPosition();
+        if (now.order * 64 + now.row >= target) {
+            if (!entry.action) break;
+            traceScriptRow(frameCount.load(), scriptIndex, entry.name, now.order, now.row);
+            ++scriptIndex;
+            entry.action();
+        }
+        if (quitRequested.load()) {
+            ending = "escape";
+            break;
+        }
+    }
+    traceEnd(frameCount.load(), ending);
+    frameHook.store(emptyFrameHook);
+}
