@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "app/options.h"
+#include "run_morvik.h"
+
+namespace {
+ParsedCommand parse(std::vector<const char*> args, RunOptions& o) {
+    args.insert(args.begin(), "morvik");
+    return parseMorvikOptions(static_cast<int>(args.size()), args.data(), o);
+}
+}
+
+TEST(Options, ParsesWhatARunAsksFor) {
+    RunOptions o;
+    ParsedCommand c = parse({"--headless", "--max-frames", "900", "--png", "d", "--at", "1,70,140", "--press",
+                             "esc@0", "--press", "s@12", "--trace", "t.jsonl", "--scale", "2", "--wav", "w.wav"},
+                            o);
+    ASSERT_EQ(Command::runShow, c.command) << c.error;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(900u, o.maxFrames);
+    EXPECT_EQ((std::vector<uint32_t>{1, 70, 140}), o.pngAt);
+    ASSERT_EQ(2u, o.presses.size());
+    EXPECT_EQ(ScriptedKey::escape, o.presses[0].key);
+    EXPECT_EQ(0u, o.presses[0].frame);
+    EXPECT_EQ(ScriptedKey::s, o.presses[1].key);
+    EXPECT_EQ(12u, o.presses[1].frame);
+    EXPECT_EQ(2, o.scale);
+    EXPECT_EQ("w.wav", o.wavFile);
+}
+
+TEST(Options, BadOptionsNameTheOption) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* mentions;
+    } cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--max-frames"}, "--max-frames"},
+        {{"--max-frames", "12x"}, "--max-frames"},
+        {{"--max-frames", "-3"}, "--max-frames"},
+        {{"--press", "q@4"}, "--press"},
+        {{"--press", "esc"}, "--press"},
+        {{"--press", "esc@"}, "--press"},
+        {{"--at", "1,,2", "--png", "d"}, "--at"},
+        {{"--png", "d"}, "--png"},
+        {{"--every", "3"}, "--every"},
+        {{"--scale", "0"}, "--scale"},
+        {{"--scale", "99"}, "--scale"},
+        {{"--max-frames", "99999999999999"}, "--max-frames"},
+    };
+    for (const Case& c : cases) {
+        RunOptions o;
+        ParsedCommand p = parse(c.args, o);
+        EXPECT_EQ(Command::usageError, p.command) << c.args[0];
+        EXPECT_NE(std::string::npos, p.error.find(c.mentions)) << p.error;
+    }
+}
+
+TEST(Options, TheProgramExitsWithStatus2OnAUsageError) {
+    MorvikRun r = runMorvik("--frobnicate", "", "usage");
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("morvik: unknown option --frobnicate (see --help)\n", r.err);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(0, runMorvik("--help", "", "help").status);
+    EXPECT_EQ(0, runMorvik("--version", "", "version").out.find("morvik "));
+}
