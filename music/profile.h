@@ -1,0 +1,29 @@
+// The two profiles of the one engine. The show's profile plays the show's own
+// module exactly as the 1990s player did; the player profile (morvik-s3m) plays
+// real-world modules as their authors heard them. Each field is one difference.
+#pragma once
+#include <cstdint>
+
+struct PlayerProfile {
+    uint8_t channelsHeard;      // voices the card plays: 14 for the show, 32 for the player
+    bool honour16Bit;           // sample flag bit 2: 16-bit data (show: taken as 8-bit)
+    bool honourStereo;          // sample flag bit 1: play the left half (show: taken as mono)
+    bool honourSampleFormat;    // header word 0x2A = 1: signed data (show: always unsigned)
+    bool fullC2Speed;           // all 32 bits of the C2 speed (show: the low 16 bits)
+    bool fullSampleSegment;     // byte 0x0D extends the sample parapointer past 1 MiB
+    bool storedPans;            // channel settings' left/right and the default-pan table
+                                // (show: every channel starts at the centre)
+    bool muteDisabledChannels;  // channels whose setting is not 0..15 stay silent
+    bool decodeAdpcm;           // ADPCM-packed samples decoded (show: packing byte not read)
+    bool patchLoopEnds;         // copy the loop's first byte over the two bytes before the
+                                // loop end, as the show's card upload expects
+    bool lenientPatterns;       // a pattern that runs out of data plays the rows it has,
+                                // bounded by its packed length (show: rejected)
+    bool st3SpeedTempoLimits;   // A00 and T00..T20 ignored as ST3 does (show: speed 0 gives
+                                // rows of 256 ticks; T accepts 1..255)
+    bool breakPastEndToRowZero; // a pattern break to a row above 63 enters row 0 (show: plays
+                                // the empty rows 64..255 first)
+};
+
+extern const PlayerProfile showProfile;
+extern const PlayerProfile playerProfile;
