@@ -1,13 +1,237 @@
 #include "engine3d/pipeline.h"
 
+#include <algorithm>
+#include <cfenv>
+#include <cstring>
+#include <iterator>
+
+#include "engine3d/math.h"
 #include "shell/memory.h"
 #include "shell/screen.h"
 
-void engineInit() {
-    // 320 spare bytes in front of the frame.
-    auto* block = static_cast<uint8_t*>(allocMemory(320 + screenSize, "the ScreenBuffer"));
-    screenBuffer = block + 320;
+int32_t lightPoint[3] = {0, 0, -100};
+uint8_t bendEnabled = 0;
+int32_t bendFactor = 0;
+int32_t trianglesKept = 0;
+uint64_t droppedTriangles = 0;
+ScreenTriangle* depthBuckets[depthBucketCount];
+int32_t* divideBy3Table;
+
+namespace {
+ScreenTriangle* trianglePool;
+
+constexpr int32_t envmapIntensity = 17920;  // level 70 in 8.8
+// Intensity and fog in 8.8 are clamped so that the ShadeTable rows are 0..126
+// and the FogTable rows 0..127.
+constexpr int32_t minLevel = 127, maxIntensity = 32256, maxFog = 32512;
+constexpr int64_t cullLimit = 60;  // 1/32 pixel squared: nearly degenerate faces are kept
+
+int32_t wrap32(int64_t v) { return static_cast<int32_t>(v); }  // the low 32 bits
+int32_t saturate32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// 32-bit dot product of two integer vectors, wrapping as the PC's registers did.
+int32_t dot32(const int32_t a[3], const int32_t b[3]) {
+    uint32_t sum = 0;
+    for (int i = 0; i < 3; i++) sum += static_cast<uint32_t>(a[i]) * static_cast<uint32_t>(b[i]);
+    return static_cast<int32_t>(sum);
 }
 
-void bendOn() {}
-void bendOff() {}
+// a * F * 65536 / z for a 16.16 camera coordinate: 64-bit dividend on the PC.
+// The product is formed in 128 bits and a quotient too large for 32 bits
+// saturates: on the PC that division faulted; only vertices just past the
+// near limit and far off to the side get there.
+int64_t perspective(int32_t a, int32_t focal, int32_t z) {
+    const __int128 dividend = static_cast<__int128>(a) * focal * 65536;
+    return saturate32(static_cast<int64_t>(dividend / z));
+}
+}
+
+void engineInit() {
+    std::fesetround(FE_TONEAREST);  // the FPU's defaults: round to nearest
+    texturePage = placeholderTable;  // every 3D scene installs its own before drawing
+    // One row of spare bytes in front of the frame, 3520 after it.
+    auto* block = static_cast<uint8_t*>(allocHighMemory(67840, "the ScreenBuffer"));
+    screenBuffer = block + 320;
+    std::memset(screenBuffer, 0, screenSize);
+    trianglePool = static_cast<ScreenTriangle*>(
+        allocMemory(sizeof(ScreenTriangle) * trianglePoolSize, "the triangle pool"));
+    objectCount = 0;
+    fieldOfView = 1.48353f;  // 85 degrees
+    matIdentity(viewMatrix);
+    divideBy3Table = static_cast<int32_t*>(allocMemory(sizeof(int32_t) * divideBy3Size, "the divide-by-3 table"));
+    for (int32_t i = 0; i < divideBy3Size; i++) divideBy3Table[i] = i / 3;
+    resetTriangles();
+}
+
+void bendOn() { bendEnabled = 1; }
+void bendOff() { bendEnabled = 0; }
+
+void resetTriangles() {
+    trianglesKept = 0;
+    std::fill(std::begin(depthBuckets), std::end(depthBuckets), nullptr);
+}
+
+void transformVertices(Object3D& object) {
+    // The twelve elements in locals (the PC patched them into the loop's code).
+    const int32_t* f = objectToView.m;
+    const uint32_t m0 = f[0], m1 = f[1], m2 = f[2], m3 = f[3];
+    const uint32_t m4 = f[4], m5 = f[5], m6 = f[6], m7 = f[7];
+    const uint32_t m8 = f[8], m9 = f[9], m10 = f[10], m11 = f[11];
+    for (int32_t n = 0; n < object.vertexCount; n++) {
+        // Integral vertex times 16.16 matrix: camera space in 16.16, 32-bit wrap-around.
+        const uint32_t x = static_cast<uint32_t>(static_cast<int32_t>(object.vertices[n][0]));
+        const uint32_t y = static_cast<uint32_t>(static_cast<int32_t>(object.vertices[n][1]));
+        const uint32_t z = static_cast<uint32_t>(static_cast<int32_t>(object.vertices[n][2]));
+        int32_t* out = object.viewVertices[n];
+        out[0] = static_cast<int32_t>(m0 * x + m1 * y + m2 * z + m3);
+        out[1] = static_cast<int32_t>(m4 * x + m5 * y + m6 * z + m7);
+        out[2] = static_cast<int32_t>(m8 * x + m9 * y + m10 * z + m11);
+    }
+}
+
+void transformViewNormals(Object3D& object) {
+    const int32_t* m = objectToView.m;
+    for (int32_t n = 0; n < object.vertexCount; n++) {
+        const int32_t* normal = object.vertexNormals[n];
+        for (int r = 0; r < 2; r++) {
+            // Length-1024 normal times 16.16 matrix, >> 10: 16.16 with 65536 = unit
+            // length. The translation is added unscaled (faithful), which offsets
+            // the result by the object's camera-space position / 1024.
+            const uint64_t sum = static_cast<uint64_t>(static_cast<int64_t>(m[4 * r]) * normal[0]) +
+                                 static_cast<uint64_t>(static_cast<int64_t>(m[4 * r + 1]) * normal[1]) +
+                                 static_cast<uint64_t>(static_cast<int64_t>(m[4 * r + 2]) * normal[2]) +
+                                 static_cast<uint64_t>(static_cast<int64_t>(m[4 * r + 3]));
+            object.viewNormals[n][r] = static_cast<int32_t>(static_cast<int64_t>(sum) >> 10);
+        }
+    }
+}
+
+void emitTriangles(Object3D& object) {
+    const int32_t flags = object.flags;
+    // Direction from the object's origin toward the light, object space, length 1024.
+    int32_t light[3];
+    transformPointFixed(lightPoint, worldToObject, light);
+    normalizeTo1024(light);
+    const int32_t focal = focalLength;
+
+    for (int32_t face = 0; face < object.faceCount; face++) {
+        const uint16_t* corners = object.faces[face];
+        // A face naming a vertex the object does not have is skipped (the PC
+        // read whatever lay there).
+        if (corners[0] >= object.vertexCount || corners[1] >= object.vertexCount ||
+            corners[2] >= object.vertexCount)
+            continue;
+        const int32_t flatI = (flags & FLAG_FLAT) ? dot32(object.faceNormals[face], light) >> 5 : 0;
+        ScreenTriangle triangle;
+        int32_t depth[3];
+        bool accepted = true;
+        for (int k = 0; k < 3 && accepted; k++) {
+            const int32_t n = corners[k];
+            const int32_t x = object.viewVertices[n][0], y = object.viewVertices[n][1];
+            int32_t z = object.viewVertices[n][2];
+            if (bendEnabled == 1) {
+                // Pushes geometry away by bendFactor * (X^2 + Y^2) / 2^21 world
+                // units, so the world curves down to a horizon.
+                const int32_t xx = wrap32((static_cast<int64_t>(x) * x) >> 26);
+                const int32_t yy = wrap32((static_cast<int64_t>(y) * y) >> 26);
+                const int32_t radius = static_cast<int32_t>(static_cast<uint32_t>(xx) + static_cast<uint32_t>(yy));
+                z = static_cast<int32_t>(static_cast<uint32_t>(z) +
+                                         static_cast<uint32_t>(wrap32((static_cast<int64_t>(radius) * bendFactor) >> 11)));
+            }
+            if (!(z > nearDepth && z < farDepth)) {
+                accepted = false;  // the whole face is dropped
+                break;
+            }
+            depth[k] = z;
+            ScreenVertex& out = triangle.vertex[k];
+            out.x = saturate32(perspective(x, focal, z) + int64_t{projectionCentreX} * 65536);
+            out.y = saturate32(((perspective(y, focal, z) * verticalScale) >> 9) + int64_t{projectionCentreY} * 65536);
+
+            if (flags & FLAG_ENVMAP) {
+                out.u = static_cast<uint16_t>((object.viewNormals[n][0] >> 9) + 256);
+                out.v = static_cast<uint16_t>((object.viewNormals[n][1] >> 9) + 256);
+            } else {
+                out.u = object.texCoords[n][0];
+                out.v = object.texCoords[n][1];
+            }
+
+            auto gouraud = [&]() {
+                int32_t g = dot32(object.vertexNormals[n], light) >> 5;
+                // 32768 cos^2 when lit; 0 or less when facing away.
+                if (g > 0) g = static_cast<int32_t>(static_cast<uint32_t>(g) * static_cast<uint32_t>(g)) >> 15;
+                return g;
+            };
+            auto stored = [&]() { return object.vertexShade ? int32_t{object.vertexShade[n]} * 256 : 0; };
+            // Intensity I and fog G, both 8.8. No intensity flag gives level 0.
+            int32_t I = 0, G = 0;
+            if (flags & FLAG_FLAT) {
+                I = flatI;  // and no fog, even with FLAG_FOG
+            } else if (flags & FLAG_FOG) {
+                G = std::max(0, ((z >> 16) >> 1) - 350) * 256;
+                if (flags & FLAG_GOURAUD)
+                    I = gouraud();
+                else if (flags & FLAG_ENVMAP)
+                    I = envmapIntensity;
+                else if (flags & FLAG_VERTEX_SHADE)
+                    I = stored();
+            } else {
+                // Without fog, the envmap takes precedence over gouraud (faithful).
+                if (flags & FLAG_ENVMAP)
+                    I = envmapIntensity;
+                else if (flags & FLAG_GOURAUD)
+                    I = gouraud();
+                else if (flags & FLAG_VERTEX_SHADE)
+                    I = stored();
+            }
+            out.intensity = std::clamp(I, minLevel, maxIntensity) * 256;
+            out.fog = std::clamp(G, minLevel, maxFog) * 256;
+        }
+        if (!accepted) continue;
+
+        // Back-face test in 1/32 pixels: counter-clockwise on the screen (y down) faces the viewer.
+        int64_t X[3], Y[3];
+        for (int k = 0; k < 3; k++) {
+            X[k] = triangle.vertex[k].x >> 11;
+            Y[k] = triangle.vertex[k].y >> 11;
+        }
+        const int64_t cross = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+        if (cross >= cullLimit) continue;
+
+        // Depth key: the sum of the three depths in whole units; its third is
+        // the bucket (average depth 10..2999).
+        const int64_t key = (static_cast<int64_t>(depth[0]) + depth[1] + depth[2]) >> 16;
+        if (key <= 0 || key >= divideBy3Size) continue;
+        if (trianglesKept >= trianglePoolSize) {
+            droppedTriangles++;  // the pool is full: dropped and counted
+            continue;
+        }
+        ScreenTriangle& kept = trianglePool[trianglesKept++];
+        kept = triangle;
+        ScreenTriangle*& bucket = depthBuckets[divideBy3Table[key]];
+        kept.next = bucket;
+        bucket = &kept;
+    }
+}
+
+void drawBuckets() {
+    // Far to near; bucket 0 is never drawn (no kept triangle reaches it).
+    for (int b = depthBucketCount - 1; b >= 1; b--)
+        for (const ScreenTriangle* t = depthBuckets[b]; t; t = t->next) drawTriangle(*t);
+}
+
+void engineRenderFrame() {
+    resetTriangles();
+    computeFocalLength();
+    buildViewMatrix();
+    for (int32_t i = 0; i < objectCount; i++) {
+        Object3D& object = *objectTable[i];
+        matTranslation(object.position, object.matrix);
+        matRotationXYZ(object.rotation[0], object.rotation[1], object.rotation[2], object.rotationMatrix);
+        matMultiply(object.matrix, object.rotationMatrix, object.matrix);
+        prepareObjectTransforms(object.matrix);
+        transformVertices(object);
+        if (object.flags & FLAG_ENVMAP) transformViewNormals(object);
+        emitTriangles(object);
+    }
+    drawBuckets();
+}

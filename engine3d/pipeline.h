@@ -1,8 +1,52 @@
-// The 3D engine's frame pipeline.
+// The frame pipeline: once per frame, every registered object is transformed
+// to camera space in fixed point, lit and textured per vertex, projected,
+// culled against the depth range and by facing, sorted into depth buckets,
+// and drawn far to near with the rasteriser. There is no depth buffer and no
+// polygon clipping: a triangle is kept whole or dropped. The ScreenBuffer is
+// not cleared here; the scene clears it or draws a background first.
 #pragma once
+#include <cstdint>
+
+#include "engine3d/objects.h"
+#include "engine3d/rasteriser.h"
+
+constexpr int trianglePoolSize = 4000;  // kept triangles per frame
+constexpr int depthBucketCount = 3000;  // one per whole unit of average depth
+constexpr int divideBy3Size = 9000;     // depth keys (sums of three depths) 0..8999
+
+// Camera-space depth range, 16.16: a vertex is kept only if 10.0 < z < 3000.0.
+constexpr int32_t nearDepth = 655360;
+constexpr int32_t farDepth = 196608000;
+
+// The projection centre, in pixels, and the vertical scale 460/512.
+constexpr int32_t projectionCentreX = 160;
+constexpr int32_t projectionCentreY = 100;
+constexpr int32_t verticalScale = 460;  // /512
+
+extern int32_t lightPoint[3];  // world units; (0, 0, -100) at start
+extern uint8_t bendEnabled;    // 1: the depth bend is applied
+extern int32_t bendFactor;     // set by the curling landscape every frame
+
+// Debug statistics: triangles kept in the current frame, and those dropped
+// since start because the TrianglePool was full (beyond the 4000th of a frame).
+extern int32_t trianglesKept;
+extern uint64_t droppedTriangles;
+
+// The frame's kept triangles, one list per bucket, nearest last.
+extern ScreenTriangle* depthBuckets[depthBucketCount];
+extern int32_t* divideBy3Table;  // entry i = i / 3
 
 // Engine start-up: the ScreenBuffer (with 320 spare bytes in front), the
-// triangle pool and the camera.
+// triangle pool, the camera and the DivideBy3Table.
 void engineInit();
+// Draws every object of objectTable into the ScreenBuffer.
+void engineRenderFrame();
 void bendOn();
 void bendOff();
+
+// The steps of engineRenderFrame, for the harness and the tests.
+void resetTriangles();  // empty pool and buckets
+void transformVertices(Object3D& object);     // viewVertices from objectToView
+void transformViewNormals(Object3D& object);  // viewNormals x, y from objectToView
+void emitTriangles(Object3D& object);         // light, project, cull, bucket
+void drawBuckets();                           // far to near

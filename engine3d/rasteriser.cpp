@@ -1,0 +1,223 @@
+#include "engine3d/rasteriser.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "shell/screen.h"
+
+uint8_t placeholderTable[65536] = {};
+uint8_t* texturePage = placeholderTable;
+uint8_t* shadeTable = placeholderTable;
+uint8_t* fogTable = placeholderTable;
+
+namespace {
+constexpr int32_t one = 65536;                     // 1.0 in 16.16
+constexpr int32_t rightEdgeBias = 4096;            // 1/16 pixel added to the right edge
+constexpr int32_t minimumMiddleWidth = 600;        // 16.16: narrower slivers are not drawn
+constexpr int64_t screenBottom = 200;              // rows
+constexpr int64_t screenRight = 320;               // columns
+
+enum Attribute { U, V, I, F, attributeCount };
+
+// 32-bit wrap-around arithmetic, as the PC's registers did it (u and v wrap
+// anyway; intensity and fog only wrap on absurd input and are clamped later).
+int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+int32_t wrapMul(int32_t a, int64_t k) { return static_cast<int32_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(k)); }
+
+// A 64/32 division whose quotient does not fit 32 bits faulted on the PC; it
+// saturates here. For every triangle the PC could draw the result is the same.
+int32_t divSat(int64_t dividend, int64_t divisor) {
+    const int64_t q = dividend / divisor;
+    return static_cast<int32_t>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
+}
+
+// The per-triangle constants (the PC patched them into drawSpans' code).
+struct Raster {
+    int64_t leftX, rightX;          // 16.16; 64-bit so that no clipping advance can overflow
+    int64_t leftSlope, rightSlope;  // 16.16 x per row
+    int32_t left[attributeCount];   // attribute values on the left edge, 16.16
+    int32_t step[attributeCount];   // their change per row along the left edge
+    int32_t grad[attributeCount];   // their change per pixel
+    int32_t subU[16], subV[16];     // u and v change over j/16 pixel
+    bool subBuilt;
+};
+Raster R;
+
+void advanceRows(int64_t rows) {
+    R.leftX += R.leftSlope * rows;
+    R.rightX += R.rightSlope * rows;
+    for (int a = 0; a < attributeCount; a++) R.left[a] = wrapAdd(R.left[a], wrapMul(R.step[a], rows));
+}
+
+void buildSubPixelTable() {
+    for (int j = 0; j < 16; j++) {
+        R.subU[j] = static_cast<int32_t>((static_cast<int64_t>(j) * R.grad[U]) >> 4);
+        R.subV[j] = static_cast<int32_t>((static_cast<int64_t>(j) * R.grad[V]) >> 4);
+    }
+    R.subBuilt = true;
+}
+
+int32_t tableRow(int32_t value88) { return std::clamp(value88 >> 8, 0, shadeRows - 1); }
+
+// Rows firstRow .. firstRow + rows - 1 of the current triangle, which the
+// caller has already clipped to 0..199.
+template <bool fogged>
+void drawSpans(int64_t rows, int64_t firstRow) {
+    uint8_t* line = screenBuffer + firstRow * screenWidthPixels;
+    const uint8_t* const texture = texturePage;
+    const uint8_t* const shade = shadeTable;
+    const uint8_t* const fog = fogTable;
+    // Within a span u and v are 8.16 (the integer part wraps at 256), intensity
+    // and fog 8.8: the 16.16 gradients shifted right by 8.
+    const uint32_t du = static_cast<uint32_t>(R.grad[U]), dv = static_cast<uint32_t>(R.grad[V]);
+    const uint32_t di = static_cast<uint32_t>(R.grad[I] >> 8), df = static_cast<uint32_t>(R.grad[F] >> 8);
+    for (; rows > 0; rows--, line += screenWidthPixels) {
+        int64_t x = R.leftX >> 16;  // floor(xl)
+        int64_t end = std::min(R.rightX >> 16, screenRight);
+        const int sub = static_cast<int>((R.leftX >> 12) & 15);
+        // u and v move back from the edge to the first pixel's left boundary.
+        int32_t u = wrapSub(R.left[U], R.subU[sub]);
+        int32_t v = wrapSub(R.left[V], R.subV[sub]);
+        int32_t i = R.left[I];
+        int32_t f = R.left[F];
+        if (x < 0) {
+            u = wrapAdd(u, wrapMul(R.grad[U], -x));
+            v = wrapAdd(v, wrapMul(R.grad[V], -x));
+            i = wrapAdd(i, wrapMul(R.grad[I], -x));
+            if (fogged) f = wrapAdd(f, wrapMul(R.grad[F], -x));
+            x = 0;
+        }
+        if (end > x) {
+            uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
+            uint32_t ii = static_cast<uint32_t>(i >> 8), ff = static_cast<uint32_t>(f >> 8);
+            uint8_t* pixel = line + x;
+            uint8_t* const last = line + end;
+            // No carries between the packed fields: u and v step exactly in 8.16.
+            for (; pixel < last; pixel++) {
+                const uint8_t texel = texture[((vv >> 8) & 0xFF00) | ((uu >> 16) & 0xFF)];
+                uint8_t colour = shade[tableRow(static_cast<int32_t>(ii)) * 256 + texel];
+                if (fogged) colour = fog[tableRow(static_cast<int32_t>(ff)) * 256 + colour];
+                *pixel = colour;
+                uu += du;
+                vv += dv;
+                ii += di;
+                if (fogged) ff += df;
+            }
+        }
+        R.leftX += R.leftSlope;
+        R.rightX += R.rightSlope;
+        for (int a = 0; a < attributeCount; a++) R.left[a] = wrapAdd(R.left[a], R.step[a]);
+    }
+}
+
+void spans(bool fogged, int64_t rows, int64_t firstRow) {
+    if (!R.subBuilt) buildSubPixelTable();
+    if (fogged)
+        drawSpans<true>(rows, firstRow);
+    else
+        drawSpans<false>(rows, firstRow);
+}
+
+void attributesOf(const ScreenVertex& p, int32_t out[attributeCount]) {
+    out[U] = static_cast<int32_t>(static_cast<uint32_t>(p.u) << 16);
+    out[V] = static_cast<int32_t>(static_cast<uint32_t>(p.v) << 16);
+    out[I] = p.intensity;
+    out[F] = p.fog;
+}
+}
+
+void drawTriangle(const ScreenTriangle& triangle) {
+    // Sort by y: top, middle, bottom (equal y's in either order).
+    const ScreenVertex* t = &triangle.vertex[0];
+    const ScreenVertex* m = &triangle.vertex[1];
+    const ScreenVertex* b = &triangle.vertex[2];
+    if (m->y < t->y) std::swap(t, m);
+    if (b->y < m->y) std::swap(m, b);
+    if (m->y < t->y) std::swap(t, m);
+
+    if (b->y < 0 || t->y >= static_cast<int32_t>(screenBottom) * one) return;
+    auto onScreenX = [](const ScreenVertex* p) { return p->x >= 0 && p->x < static_cast<int32_t>(screenRight) * one; };
+    // A triangle whose vertices are all off to one side is dropped even if it
+    // crosses the screen (faithful).
+    if (!onScreenX(t) && !onScreenX(m) && !onScreenX(b)) return;
+    int64_t Yt = t->y >> 16, Ym = m->y >> 16;
+    const int64_t Yb = b->y >> 16;
+    if (Yb == Yt) return;  // all within one pixel row
+    const int64_t Hl = Yb - Yt, Hu = Ym - Yt, Hd = Yb - Ym;
+
+    // Edge slopes, 16.16 x per row, truncated toward zero.
+    const int32_t slopeLong = divSat(static_cast<int64_t>(b->x) - t->x, Hl);
+    const int32_t slopeUpper = Hu ? divSat(static_cast<int64_t>(m->x) - t->x, Hu) : 0;
+    const int32_t slopeLower = Hd ? divSat(static_cast<int64_t>(b->x) - m->x, Hd) : 0;
+
+    int32_t At[attributeCount], Am[attributeCount], Ab[attributeCount];
+    attributesOf(*t, At);
+    attributesOf(*m, Am);
+    attributesOf(*b, Ab);
+    const bool fogged = t->fog >= fogRowThreshold || m->fog >= fogRowThreshold || b->fog >= fogRowThreshold;
+    const int attributes = fogged ? attributeCount : F;  // fog is not interpolated when unused
+    for (int a = 0; a < attributeCount; a++) R.left[a] = R.step[a] = R.grad[a] = 0;
+    R.subBuilt = false;
+
+    if (Hu != 0) {
+        // Width of the middle row (16.16), the distance from the long edge to
+        // the middle vertex.
+        const int64_t w = (static_cast<int64_t>(slopeUpper) - slopeLong) * Hu;
+        if (w == 0 || std::llabs(w) < minimumMiddleWidth) return;
+        for (int a = 0; a < attributes; a++) {
+            // The attribute on the long edge at the middle row, then its per-pixel gradient.
+            const int32_t onLong = wrapSub(At[a], static_cast<int32_t>(static_cast<int64_t>(wrapSub(At[a], Ab[a])) * Hu / Hl));
+            R.grad[a] = divSat(static_cast<int64_t>(wrapSub(Am[a], onLong)) * one, w);
+        }
+        if (slopeLong <= slopeUpper) {  // the long edge is on the left
+            R.leftSlope = slopeLong;
+            R.rightSlope = slopeUpper;
+            for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(wrapSub(Ab[a], At[a]) / Hl);
+        } else {
+            R.leftSlope = slopeUpper;
+            R.rightSlope = slopeLong;
+            for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(wrapSub(Am[a], At[a]) / Hu);
+        }
+        for (int a = 0; a < attributes; a++) R.left[a] = At[a];
+        R.leftX = t->x;
+        R.rightX = static_cast<int64_t>(t->x) + rightEdgeBias;
+        if (Yt < 0) {
+            advanceRows(Ym < 0 ? Ym - Yt : -Yt);
+            Yt = 0;
+        }
+        if (Ym >= 0) {
+            const int64_t rows = std::min(Ym, screenBottom) - Yt;
+            if (rows > 0) spans(fogged, rows, Yt);
+        }
+        // The lower half: the edges converge, so the larger slope is the left one.
+        R.leftSlope = std::max(slopeLong, slopeLower);
+        R.rightSlope = std::min(slopeLong, slopeLower);
+    } else {
+        // Flat top: the top and middle vertices share the first row.
+        if (m->x == t->x) return;
+        const int64_t w = std::llabs(static_cast<int64_t>(m->x) - t->x) + rightEdgeBias;
+        const bool topIsLeft = t->x < m->x;
+        const int32_t* Al = topIsLeft ? At : Am;
+        const int32_t* Ar = topIsLeft ? Am : At;
+        for (int a = 0; a < attributes; a++) {
+            R.grad[a] = divSat(static_cast<int64_t>(wrapSub(Ar[a], Al[a])) * one, w);
+            R.left[a] = Al[a];
+        }
+        R.leftX = std::min(t->x, m->x);
+        R.rightX = static_cast<int64_t>(std::max(t->x, m->x)) + rightEdgeBias;
+        R.leftSlope = std::max(slopeLong, slopeLower);
+        R.rightSlope = std::min(slopeLong, slopeLower);
+    }
+
+    if (Hd != 0) {
+        // The edges go on from where the upper half left them.
+        for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(wrapSub(Ab[a], R.left[a]) / Hd);
+        if (Ym < 0) {
+            advanceRows(-Ym);
+            Ym = 0;
+        }
+        const int64_t rows = std::min(Yb, screenBottom) - Ym;
+        if (rows > 0) spans(fogged, rows, Ym);
+    }
+}
