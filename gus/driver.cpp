@@ -1,12 +1,286 @@
 #include "gus/driver.h"
 
-#include "platform/console.h"
+#include "gus/card_memory.h"
+#include "gus/gf1_io.h"
+#include "music/card_hooks.h"
+#include "music/player.h"
+#include "platform/gf1_card.h"
+#include "platform/interrupts.h"
 
 uint8_t soundReady = 0;
+uint32_t voiceCount = 14;
+// 32 bits where the PC had 16: the tick length of tempo 1 (62500 units) did not
+// fit, and now plays at its true length.
+int32_t tickAccumulator = 1;
+uint8_t halfTickDone = 0;
+uint16_t pendingVolume[maxVoices];
 
-// The card is not emulated yet: say so, and the music never starts.
-void soundInit(uint8_t, uint16_t, uint8_t, uint8_t, uint32_t) {
-    consoleWrite("(the sound card is not available yet; the show runs silent) ");
+const uint16_t volumeTable[65] = {
+    0x4E20, 0x9720, 0xA620, 0xAE90, 0xB520, 0xBA40, 0xBD90, 0xC0D0, 0xC420, 0xC760, 0xC940, 0xCAE0, 0xCC90,
+    0xCE30, 0xCFD0, 0xD170, 0xD320, 0xD4C0, 0xD660, 0xD770, 0xD840, 0xD910, 0xD9E0, 0xDAC0, 0xDB90, 0xDC60,
+    0xDD30, 0xDE00, 0xDED0, 0xDFA0, 0xE070, 0xE150, 0xE220, 0xE2F0, 0xE3C0, 0xE490, 0xE560, 0xE600, 0xE670,
+    0xE6E0, 0xE740, 0xE7B0, 0xE810, 0xE880, 0xE8E0, 0xE950, 0xE9C0, 0xEA20, 0xEA90, 0xEAF0, 0xEB60, 0xEBC0,
+    0xEC30, 0xEC90, 0xED00, 0xED70, 0xEDD0, 0xEE40, 0xEEA0, 0xEF10, 0xEF70, 0xEFE0, 0xF050, 0xF0B0, 0xF120};
+
+namespace {
+constexpr uint8_t voiceStop = 2;
+constexpr uint8_t voiceRunLooped = 8;
+constexpr uint8_t voice16Bit = 4;
+constexpr uint8_t rampStop = 2, rampUp = 0, rampDown = 0x40;
+constexpr uint8_t rampRateFastest = 0x1F;  // update every frame, step 31: a full ramp in about 2 ms
+constexpr uint8_t timer1Count = 206;       // 256 - 50: 50 x 80 us = 4 ms
+constexpr int32_t interruptUnits = 100;    // 4 ms in 40-us units
+
+// Per voice: 4 while the voice plays a 16-bit sample, else 0 (the show's case),
+// so that stop and run writes keep the data width.
+uint8_t voiceWidth[maxVoices];
+
+ChannelState& channelOf(int voice) { return channelState[voice]; }
+
+void startTimer1() {
+    setRegister8(regTimerControl, 4);
+    gusOut(gusTimerControl, 4);
+    gusOut(gusTimerData, 1);
 }
 
-void soundShutdown() {}
+// The three routines the music player reaches the driver through.
+bool hookSoundReady() { return soundReady != 0; }
+void hookFreeAll() { freeAllCardMemory(); }
+bool hookRegister(uint16_t slot, uint16_t flags, uint32_t length, const uint8_t* source, uint32_t loopStart,
+                  uint32_t lastByte) {
+    InterruptsOff off;  // the upload selects registers through the port the interrupt uses
+    return registerSample(slot, flags, length, source, loopStart, lastByte);
+}
+
+void halfTick() {
+    const int voices = static_cast<int>(voiceCount);
+    // Every ramp started at the previous full tick is forced to its end level.
+    for (int v = voices - 1; v >= 0; --v) {
+        if (!pendingVolume[v]) continue;
+        selectVoice(static_cast<uint8_t>(v));
+        setRegister8(regRampControl, rampStop);
+        setRegister16(regVolume, pendingVolume[v]);
+        pendingVolume[v] = 0;
+    }
+    musicTick();
+    // Voices that will restart or fall silent are faded out before the full tick.
+    for (int v = voices - 1; v >= 0; --v) {
+        const ChannelState& c = channelOf(v);
+        if (!(c.flags & (frequencyChanged | keyOn))) continue;
+        if (c.frequency != 0 && !(c.flags & keyOn)) continue;
+        rampVoiceVolume(v, silentVolume);
+        pendingVolume[v] = silentVolume;
+    }
+}
+
+void fullTick() {
+    for (int v = static_cast<int>(voiceCount) - 1; v >= 0; --v) {
+        ChannelState& c = channelOf(v);
+        if (c.flags & keyOn) startVoice(v);
+        if (c.flags & frequencyChanged) setVoiceFrequency(v);
+        if (c.flags & (volumeChanged | keyOn)) setVoiceVolume(v);
+        if (c.flags & panChanged) setVoicePan(v);
+        c.flags = 0;
+    }
+    tickAccumulator += player.tickLength;
+}
+
+// Parks the voice on the four zero bytes at card address 0.
+void parkVoice() {
+    setAddress(regPositionHigh, 0);
+    setAddress(regLoopStartHigh, 0);
+    setAddress(regEndHigh, 4);
+}
+}
+
+void pokeCardByte(uint32_t address, uint8_t value) {
+    setRegister16(regDramLow, static_cast<uint16_t>(address));
+    setRegister8(regDramHigh, static_cast<uint8_t>(address >> 16));
+    gusOut(gusDramData, value);
+}
+
+void gusReset() {
+    setRegister8(regReset, 0);
+    for (int i = 0; i < 5; ++i) cardDelay();
+    setRegister8(regReset, 1);
+    for (int i = 0; i < 5; ++i) cardDelay();
+
+    gusOut(gusMidiControl, 3);
+    setRegister8(regDmaControl, 0);
+    cardDelay();
+    setRegister8(regTimerControl, 0);
+    cardDelay();
+    setRegister8(regSamplingControl, 0);
+    cardDelay();
+
+    setRegister8(regActiveVoices, 0xDF);  // 32 voices while they are reset
+    for (int v = 31; v >= 0; --v) {
+        selectVoice(static_cast<uint8_t>(v));
+        setRegister8(regRampRate, 0);
+        setRegister8(regRampControl, 3);
+        cardDelay();
+        writeData8(3);  // again, without reselecting the register
+        setRegister16(regVolume, silentVolume);
+        cardDelay();
+        writeData16(0);  // the volume ends at 0
+        setRegister8(regVoiceControl, voiceStop);
+        cardDelay();
+        writeData8(voiceStop);
+        voiceWidth[v] = 0;
+    }
+    setRegister8(regActiveVoices, static_cast<uint8_t>(0xC0 + (voiceCount - 1)));
+
+    // Clear pending interrupts.
+    gusIn(gusIrqStatus);
+    readRegister8(regDmaControl);
+    readRegister8(regSamplingControl);
+    readRegister8(regIrqSource);
+
+    setRegister8(regReset, 7);
+
+    gusOut(gusRegisterControl, 5);
+    gusOut(gusMixControl, 0x0B);  // line in off, line out off, latches enabled
+    gusOut(gusIrqDmaLatch, 0);
+    gusOut(gusRegisterControl, 0);
+
+    // The 32 zero bytes of block 0, which silent voices idle over.
+    setRegister8(regDramHigh, 0);
+    for (int a = 31; a >= 0; --a) {
+        setRegister16(regDramLow, static_cast<uint16_t>(a));
+        gusOut(gusDramData, 0);
+    }
+    for (int v = 31; v >= 0; --v) {
+        selectVoice(static_cast<uint8_t>(v));
+        parkVoice();
+    }
+}
+
+void soundInit(uint8_t device, uint16_t port, uint8_t, uint8_t irq, uint32_t) {
+    if (device != 1) return;  // the Gravis Ultrasound is the only device
+    InterruptsOff off;
+    gusPort = port;
+    gusIrq = irq;
+    // A set ULTRASND means a card: the emulated one answers at the port it names.
+    plugInSoundCard(port);
+    gusReset();
+    setSoundCardInterrupt(irq, gusTimerInterrupt);
+    gusOut(gusMixControl, 9);  // line out on
+    setRegister8(regTimer1Count, timer1Count);
+    startTimer1();
+    tickAccumulator = 1;
+    halfTickDone = 0;
+    for (uint16_t& p : pendingVolume) p = 0;
+    cardHooks = {hookSoundReady, hookFreeAll, hookRegister};
+    soundReady = 1;  // tick lengths count 25000 units per second
+}
+
+void soundShutdown() {
+    if (!soundReady) return;
+    InterruptsOff off;
+    setSoundCardInterrupt(gusIrq, nullptr);
+    gusReset();  // all voices silent, timers off
+    // Not on the PC: the card is dead after this, so the music must not start on it.
+    soundReady = 0;
+}
+
+void setVoiceCount(uint32_t voices) {
+    InterruptsOff off;
+    voiceCount = voices < 14 ? 14 : voices > maxVoices ? maxVoices : voices;
+    setRegister8(regActiveVoices, static_cast<uint8_t>(0xC0 + (voiceCount - 1)));
+}
+
+uint32_t voiceMixingRate() { return Gf1Card::mixingRate(static_cast<int>(voiceCount)); }
+
+void gusTimerInterrupt() {
+    gusIn(gusIrqStatus);
+    setRegister8(regTimerControl, 0);  // acknowledge timer 1 ...
+    writeData8(4);                     // ... and re-arm it
+    gusOut(gusTimerControl, 4);
+    gusOut(gusTimerData, 1);
+
+    tickAccumulator -= interruptUnits;
+    if (tickAccumulator < 0) {
+        fullTick();
+        halfTickDone = 0;
+    } else if (!halfTickDone && tickAccumulator < static_cast<int32_t>(player.tickLength >> 1)) {
+        halfTick();
+        halfTickDone = 1;
+    }
+
+    portOut8(0x20, 0x20);  // end of interrupt at the master controller
+    if (gusIrq > 7) portOut8(0xA0, 0x20);  // and at the slave
+}
+
+void startVoice(int voice) {
+    const ChannelState& c = channelOf(voice);
+    const RegisteredSample& s = sampleRegistry[c.sample < sampleSlots ? c.sample : 0];
+    const uint32_t startBlock = cardBlockTable[c.sample < sampleSlots ? c.sample : 0].startBlock;
+    const bool wide = s.sampleFlags & sample16Bit;
+    voiceWidth[voice] = wide ? voice16Bit : 0;
+    // 16-bit voices count addresses in 16-bit samples: a block is 16 of them.
+    const uint32_t base = wide ? 16 * startBlock : 32 * startBlock;
+    selectVoice(static_cast<uint8_t>(voice));
+    setRegister8(regVoiceControl, voiceStop | voiceWidth[voice]);
+    cardDelay();
+    setAddress(regPositionHigh, base + c.sampleOffset);
+    setAddress(regLoopStartHigh, base + s.loopStart);
+    setAddress(regEndHigh, base + s.lastByte + 1);
+    setRegister8(regVoiceControl, voiceRunLooped | voiceWidth[voice]);
+}
+
+void setVoiceFrequency(int voice) {
+    const ChannelState& c = channelOf(voice);
+    if (c.frequency == 0) {
+        selectVoice(static_cast<uint8_t>(voice));
+        parkVoice();  // the voice keeps running over the silent bytes
+        rampVoiceVolume(voice, silentVolume);
+        pendingVolume[voice] = silentVolume;
+        return;
+    }
+    const uint64_t rate = voiceMixingRate();
+    uint64_t word = ((static_cast<uint64_t>(c.frequency) << 9) + rate / 2) / rate << 1;
+    // Not on the PC, whose 32-bit arithmetic wrapped: pitches above what the
+    // register holds (about 63 times the mixing rate) play at the highest it holds.
+    if (word > 0xFFFE) word = 0xFFFE;
+    selectVoice(static_cast<uint8_t>(voice));
+    setRegister8(regVoiceControl, voiceStop | voiceWidth[voice]);
+    setRegister16(regFrequency, static_cast<uint16_t>(word));
+    cardDelay();
+    writeData16(static_cast<uint16_t>(word));
+    setRegister8(regVoiceControl, voiceRunLooped | voiceWidth[voice]);
+}
+
+void setVoiceVolume(int voice) {
+    const ChannelState& c = channelOf(voice);
+    // A muted channel (player profile) is processed but not heard.
+    uint16_t target = c.muted ? silentVolume : volumeTable[c.outputVolume > 64 ? 64 : c.outputVolume];
+    pendingVolume[voice] = target;
+    rampVoiceVolume(voice, target);
+}
+
+void rampVoiceVolume(int voice, uint16_t target) {
+    selectVoice(static_cast<uint8_t>(voice));
+    setRegister8(regRampControl, rampStop);
+    const uint8_t current = static_cast<uint8_t>(readRegister16(regReadVolume) >> 8);
+    setRegister8(regRampRate, rampRateFastest);
+    const uint8_t top = static_cast<uint8_t>(target >> 8);
+    if (current > top) {
+        setRegister8(regRampEnd, current);
+        setRegister8(regRampStart, top);
+        setRegister8(regRampControl, rampDown);
+    } else if (current < top) {
+        setRegister8(regRampEnd, top);
+        setRegister8(regRampStart, current);
+        setRegister8(regRampControl, rampUp);
+    }
+    // Equal top bytes: the ramp stays stopped; the next half tick writes the exact target.
+}
+
+void setVoicePan(int voice) {
+    uint32_t p = channelOf(voice).pan;
+    if (p > 64) p = 64;  // the engine's range; anything above reads as hard right
+    if (p >= 32) p -= 1;
+    p >>= 2;  // 0..15, 32 gives 7
+    selectVoice(static_cast<uint8_t>(voice));
+    setRegister8(regPan, static_cast<uint8_t>(p));
+}

@@ -1,6 +1,163 @@
 #include "platform/audio.h"
 
-// Without an emulated card there is nothing to produce.
-void audioRunHeadless(uint32_t) {}
-void audioClose() {}
-const char* audioCapturePath() { return nullptr; }
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio_device.h"
+#include "platform/gf1_card.h"
+#include "platform/interrupts.h"
+#include "platform/run_options.h"
+#include "platform/wav_file.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+bool started = false;
+bool deviceOpen = false;
+
+// Capture: --wav, or a temporary file next to the --video file for the muxer.
+WavFile wav;
+std::string capturePath;
+bool captureTried = false;
+bool captureIsTemporary = false;
+bool captureDone = false;
+
+// Desktop captures are written by their own thread, so the audio thread never
+// waits for the disk: the audio thread appends under a short lock.
+std::mutex queueLock;
+std::condition_variable queueReady;
+std::vector<int16_t> queued;
+bool writerStop = false;
+std::thread writer;
+
+// Without an audio device: a thread that consumes samples at real-time pace.
+std::thread wallClock;
+std::atomic<bool> wallClockStop{false};
+
+void removeTemporaryCapture() {
+    if (captureIsTemporary && !capturePath.empty()) std::remove(capturePath.c_str());
+}
+
+void openCapture() {
+    if (captureTried) return;
+    captureTried = true;
+    if (!runOptions.wavFile.empty()) {
+        capturePath = runOptions.wavFile;
+    } else if (!runOptions.videoFile.empty()) {
+        capturePath = runOptions.videoFile + ".audio.wav";
+        captureIsTemporary = true;
+    } else {
+        return;
+    }
+    if (!wav.open(capturePath)) {
+        std::fprintf(stderr, "morvik: cannot write the sound to %s; the run goes on without it\n", capturePath.c_str());
+        capturePath.clear();
+        return;
+    }
+    if (captureIsTemporary) std::atexit(removeTemporaryCapture);
+}
+
+// Runs the card for `count` frames: its interrupt (the music) runs in here, so
+// the interrupt lock is held throughout. Silence when no card is plugged in.
+void renderCard(int16_t* out, uint32_t count) {
+    InterruptsOff off;
+    if (Gf1Card* card = soundCard()) {
+        card->render(out, count);
+    } else {
+        for (uint32_t i = 0; i < 2 * count; ++i) out[i] = 0;
+    }
+}
+
+void queueCapture(const int16_t* frames, uint32_t count) {
+    if (!wav.isOpen()) return;
+    {
+        std::lock_guard<std::mutex> hold(queueLock);
+        queued.insert(queued.end(), frames, frames + 2 * static_cast<size_t>(count));
+    }
+    queueReady.notify_one();
+}
+
+void writerLoop() {
+    std::vector<int16_t> batch;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(queueLock);
+            queueReady.wait(hold, [] { return writerStop || !queued.empty(); });
+            batch.swap(queued);
+            if (batch.empty() && writerStop) return;
+        }
+        wav.write(batch.data(), static_cast<uint32_t>(batch.size() / 2));
+        batch.clear();
+    }
+}
+
+void deviceFill(int16_t* out, uint32_t count) {
+    renderCard(out, count);
+    queueCapture(out, count);
+}
+
+void wallClockLoop() {
+    int16_t block[2 * audioDeviceFrames];
+    const Clock::time_point start = Clock::now();
+    uint64_t produced = 0;
+    while (!wallClockStop.load()) {
+        renderCard(block, audioDeviceFrames);
+        queueCapture(block, audioDeviceFrames);
+        produced += audioDeviceFrames;
+        std::this_thread::sleep_until(start + std::chrono::microseconds(produced * 1000000 / outputRate));
+    }
+}
+}
+
+void audioStart() {
+    if (started || runOptions.headless) return;  // headless runs produce samples on request
+    started = true;
+    openCapture();
+    if (wav.isOpen()) writer = std::thread(writerLoop);
+    const char* why = "";
+    deviceOpen = audioDeviceOpen(deviceFill, audioDeviceFrames, &why);
+    if (!deviceOpen) {
+        std::fprintf(stderr, "morvik: no audio device (%s); the card plays on a wall clock, unheard\n", why);
+        wallClock = std::thread(wallClockLoop);
+    }
+}
+
+void audioRunHeadless(uint32_t sampleFrames) {
+    openCapture();
+    static std::vector<int16_t> block;
+    block.resize(2 * static_cast<size_t>(sampleFrames));
+    renderCard(block.data(), sampleFrames);
+    wav.write(block.data(), sampleFrames);
+}
+
+void audioClose() {
+    if (deviceOpen) audioDeviceClose();
+    deviceOpen = false;
+    if (wallClock.joinable()) {
+        wallClockStop.store(true);
+        wallClock.join();
+    }
+    if (writer.joinable()) {
+        {
+            std::lock_guard<std::mutex> hold(queueLock);
+            writerStop = true;
+        }
+        queueReady.notify_one();
+        writer.join();
+    }
+    if (!wav.isOpen() && !runOptions.wavFile.empty() && !captureTried) openCapture();  // a run that made no sound
+    if (wav.isOpen() && !wav.close()) {
+        std::fprintf(stderr, "morvik: writing the sound to %s failed\n", capturePath.c_str());
+        capturePath.clear();
+    }
+    captureDone = true;
+}
+
+const char* audioCapturePath() { return captureDone && !capturePath.empty() ? capturePath.c_str() : nullptr; }

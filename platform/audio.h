@@ -1,17 +1,27 @@
-// Sound output. The emulated card (when there is one) produces the samples;
-// these routines decide when. Headless: the frame clock asks for the samples of
-// each frame period before it delivers the frame interrupt. Desktop: an audio
-// thread pulls them at the device's pace.
+// Sound output. The emulated card (platform/gf1_card.h) produces the samples;
+// these routines decide when, and capture them.
+//
+// Headless: one thread and virtual time. The frame clock asks for the samples
+// of each frame period before it delivers the frame interrupt; the card's timer
+// interrupts fall inside them.
+// Desktop: an SDL audio device at 44100 Hz stereo with a buffer of 512 frames;
+// the card (and so its interrupt, the music) runs in the audio callback under
+// the interrupt lock. Without an audio device, a wall-clock thread consumes the
+// samples at the pace of real time, so the music still drives the script.
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t outputRate = 44100;  // Hz, stereo 16-bit
+constexpr uint32_t outputRate = 44100;          // Hz, stereo 16-bit
+constexpr uint32_t audioDeviceFrames = 512;     // desktop device buffer: 11.6 ms
 
-// Headless: produce `sampleFrames` output frames now (the card's timer
-// interrupts that fall inside them run here). Nothing happens without a card.
+// The card has been plugged in: desktop runs start playing it from here on.
+// Called by plugInSoundCard; further calls do nothing.
+void audioStart();
+// Headless: produce `sampleFrames` output frames now. Without a card they are
+// silence (still written to --wav, so the file lasts as long as the run).
 void audioRunHeadless(uint32_t sampleFrames);
-// Called at shutdown: flush and close the WAV or audio device.
+// Called at shutdown: stop the device or thread, finish the WAV file.
 void audioClose();
 // The WAV file of this run's sound once audioClose has run (--wav, or a
-// temporary one made for --video); nullptr when there was no sound.
+// temporary one made for --video, removed at exit); nullptr when there is none.
 const char* audioCapturePath();

@@ -1,0 +1,90 @@
+#include "gus/card_memory.h"
+
+#include "gus/driver.h"
+#include "gus/gf1_io.h"
+#include "music/card_hooks.h"
+
+CardBlockTable cardBlockTable;
+SampleRegistry sampleRegistry;
+
+bool allocCardMemory(uint32_t slot, uint64_t size) {
+    const int64_t blocks = static_cast<int64_t>((size + 63) >> 5);  // whole blocks, plus one
+    // First fit: try the place after each slot's reservation in slot order (a
+    // free slot's "reservation" ends at block 0).
+    int64_t place = -1;
+    for (int s = 0; s < sampleSlots && place < 0; ++s) {
+        const int64_t p = cardBlockTable[s].endBlock;
+        int64_t run = static_cast<int64_t>(cardBlocks) - p;
+        for (const CardBlockSlot& u : cardBlockTable)
+            if (u.endBlock && u.startBlock >= p && u.startBlock - p < run) run = u.startBlock - p;
+        if (run >= blocks) place = p;
+    }
+    if (place < 0 || slot >= sampleSlots) return false;
+    cardBlockTable[slot].startBlock = static_cast<uint32_t>(place + 1);
+    cardBlockTable[slot].endBlock = static_cast<uint32_t>(place + blocks + 1);
+    return true;
+}
+
+void freeAllCardMemory() {
+    for (int s = sampleSlots - 1; s >= 0; --s) cardBlockTable[s].endBlock = 0;  // contents stay on the card
+}
+
+bool registerSample(uint32_t slot, uint16_t flags, uint32_t length, const uint8_t* source, uint32_t loopStart,
+                    uint32_t lastByte) {
+    if (length == 0) return false;
+    // Not on the PC: these would write outside the registry, or read past the
+    // sample (a loop that ends beyond it), so the module is rejected instead.
+    if (slot >= sampleSlots) return false;
+    if ((flags & sampleLooped) && lastByte >= length) return false;
+    if (!(flags & sampleLooped) && lastByte > length) return false;
+
+    RegisteredSample& r = sampleRegistry[slot];
+    r.sampleFlags = flags;
+    r.sampleSource = source;
+    r.sampleLength = length;
+    r.loopStart = loopStart;
+    r.lastByte = lastByte;
+    if (soundReady) {
+        const uint64_t width = (flags & sample16Bit) ? 2 : 1;
+        // On the PC a failed allocation left the slot's old place in use for the
+        // upload; here the module is rejected.
+        if (!allocCardMemory(slot, (static_cast<uint64_t>(length) + 4) * width)) return false;
+        uploadSample(slot, 32 * cardBlockTable[slot].startBlock);
+    }
+    if (loopStart == lastByte) {
+        // No loop: after the sample the voice loops over two zeros of the tail.
+        r.lastByte = length + 4;
+        r.loopStart = length + 3;
+    }
+    return true;
+}
+
+void uploadSample(uint32_t slot, uint32_t base) {
+    const RegisteredSample& r = sampleRegistry[slot];
+    const bool wide = r.sampleFlags & sample16Bit;
+    const uint32_t width = wide ? 2 : 1;
+    const uint32_t count = r.lastByte + 1;  // as registered, before the no-loop adjustment
+
+    uint32_t address = base;
+    setRegister16(regDramLow, static_cast<uint16_t>(address));
+    setRegister8(regDramHigh, static_cast<uint8_t>(address >> 16));
+    auto put = [&address](uint8_t value) {
+        setRegister16(regDramLow, static_cast<uint16_t>(address));
+        if ((address & 0xFFFF) == 0) setRegister8(regDramHigh, static_cast<uint8_t>(address >> 16));  // 64 KB boundary
+        gusOut(gusDramData, value);
+        ++address;
+    };
+    // Unsigned to signed: the top bit of each sample inverted (the high byte of
+    // a little-endian 16-bit sample).
+    const uint8_t* src = r.sampleSource;
+    for (uint64_t i = 0; i < static_cast<uint64_t>(count) * width; ++i)
+        put(static_cast<uint8_t>(src[i] ^ (i % width == width - 1 ? 0x80 : 0)));
+    for (uint32_t b = 0; b < width; ++b)  // the last sample once more
+        put(static_cast<uint8_t>(src[(static_cast<uint64_t>(count) - 1) * width + b] ^ (b == width - 1 ? 0x80 : 0)));
+    for (uint32_t i = 0; i < 5 * width; ++i) put(0);
+
+    // Re-arm the card timer (the upload took the register port away from it).
+    setRegister8(regTimerControl, 4);
+    gusOut(gusTimerControl, 4);
+    gusOut(gusTimerData, 1);
+}

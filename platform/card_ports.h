@@ -1,0 +1,24 @@
+// The I/O port bus as the sound driver sees it: byte and word reads and writes
+// to port numbers. Whatever is plugged in (the emulated card, or a recording
+// port block in a test) answers; with nothing plugged in, writes are lost and
+// reads give 0xFF, as on an empty ISA bus.
+#pragma once
+#include <cstdint>
+
+class PortBlock {
+public:
+    virtual ~PortBlock() = default;
+    virtual void out8(uint16_t port, uint8_t value) = 0;
+    virtual void out16(uint16_t port, uint16_t value) = 0;
+    virtual uint8_t in8(uint16_t port) = 0;
+    virtual uint16_t in16(uint16_t port) = 0;
+};
+
+// Plugs `block` into the bus (nullptr unplugs); returns what was plugged before.
+PortBlock* setPortBlock(PortBlock* block);
+PortBlock* portBlock();
+
+void portOut8(uint16_t port, uint8_t value);
+void portOut16(uint16_t port, uint16_t value);
+uint8_t portIn8(uint16_t port);
+uint16_t portIn16(uint16_t port);

@@ -1,0 +1,122 @@
+// The emulated Gravis Ultrasound: a model of the GF1 synthesiser at its port
+// block, with 1 MiB of card memory, 32 voices (the first N of which are mixed),
+// timer 1 and the card's interrupt line. It turns register writes into 44.1 kHz
+// stereo 16-bit samples; the timer raises the interrupt from inside the sample
+// stream, so the music clock keeps step with the sound exactly.
+//
+// Port offsets from the base P: 0x000 mix control, 0x006 interrupt status,
+// 0x008/0x009 timer control index and data, 0x00B interrupt/DMA control latch,
+// 0x00F register control, 0x100 MIDI control, 0x102 voice select, 0x103
+// register select, 0x104/0x105 register data (word, or low and high byte),
+// 0x107 card memory data.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/card_ports.h"
+
+using CardInterrupt = void (*)();
+
+struct Gf1Voice {
+    uint8_t control = 3;        // reg 0x00: bit 0 stopped, 1 stop, 2 16-bit, 3 loop, 4 bidirectional, 6 decreasing
+    uint16_t frequency = 0;     // reg 0x01: advance per frame = frequency / 1024 samples (bit 0 unused)
+    uint32_t loopStart = 0;     // regs 0x02/0x03, 20.9 fixed point (sample address << 9 | fraction)
+    uint32_t end = 0;           // regs 0x04/0x05, 20.9
+    uint32_t position = 0;      // regs 0x0A/0x0B, 20.9
+    uint16_t volume = 0;        // reg 0x09: 12-bit logarithmic volume in bits 15..4
+    uint8_t rampRate = 0;       // reg 0x06: bits 5..0 step, bits 7..6 update every 1, 8, 64 or 512 frames
+    uint8_t rampStart = 0;      // reg 0x07: top 8 bits of the 12-bit volume
+    uint8_t rampEnd = 0;        // reg 0x08
+    uint8_t rampControl = 3;    // reg 0x0D: bit 0 stopped, 1 stop, 3 loop, 4 bidirectional, 6 decreasing
+    uint8_t pan = 7;            // reg 0x0C: 0 left .. 15 right
+    uint16_t rampWait = 0;      // frames until the ramp's next step
+};
+
+class Gf1Card final : public PortBlock {
+public:
+    static constexpr uint32_t memorySize = 1u << 20;  // 1 MiB of card memory
+    static constexpr int voiceSlots = 32;
+
+    explicit Gf1Card(uint16_t basePort);
+
+    void out8(uint16_t port, uint8_t value) override;
+    void out16(uint16_t port, uint16_t value) override;
+    uint8_t in8(uint16_t port) override;
+    uint16_t in16(uint16_t port) override;
+
+    // The handler called when the card raises its interrupt (timer 1); nullptr
+    // leaves the line unconnected.
+    void setInterruptHandler(CardInterrupt handler) { interruptHandler = handler; }
+    // Answers at a new base port from now on (the card's state is kept).
+    void moveTo(uint16_t basePort) { base = basePort; }
+
+    // Produces `frames` stereo frames at 44100 Hz into `out` (left, right,
+    // interleaved), running the interrupt handler at every timer-1 interrupt
+    // that falls inside them. With more than 14 active voices the card mixes
+    // at its lower rate and the output is resampled to 44100 Hz.
+    void render(int16_t* out, uint32_t frames);
+
+    // The mixing rate for the given number of active voices (14..32).
+    static uint32_t mixingRate(int activeVoices);
+    int activeVoices() const;
+
+    // Inspection, for tests and tools.
+    const Gf1Voice& voice(int v) const { return voices[v]; }
+    const uint8_t* memory() const { return cardMemory.data(); }
+    uint64_t cardFramesMixed() const { return framesMixed; }
+
+private:
+    void writeRegister(uint16_t value);
+    uint16_t readRegister() const;
+    void resetChip();
+    void timerControlWrite(uint8_t value);
+    // Frames of the card's own rate until timer 1 next overflows (0 = never).
+    uint32_t framesToTimerOverflow() const;
+    void advanceTimer(uint32_t cardFrames);
+    // Mixes `frames` card frames into `mix` (left, right, before the master gain).
+    void mixFrames(int32_t* mix, uint32_t frames);
+    // Card frames with the timer's interrupts in between.
+    void produceCardFrames(int32_t* mix, uint32_t frames);
+
+    uint16_t base;
+    std::vector<uint8_t> cardMemory;
+    Gf1Voice voices[voiceSlots];
+
+    uint8_t selectedVoice = 0;
+    uint8_t selectedRegister = 0;
+    uint8_t dataLow = 0;            // P+0x104 byte write, waiting for its high byte
+    uint8_t activeVoiceReg = 0xCD;  // reg 0x0E: 0xC0 | (voices - 1)
+    uint8_t resetReg = 0;           // reg 0x4C: bit 0 run, 1 DAC on, 2 interrupts on
+    uint8_t mixControl = 0x0B;      // P+0x000: bit 1 set = line out off
+    uint8_t timerControl = 0;       // reg 0x45: bit 2 timer 1 interrupt enabled
+    uint8_t timer1Count = 0;        // reg 0x46: counts up from here to 0xFF
+    uint8_t adlibIndex = 0;         // P+0x008
+    uint8_t irqStatus = 0;          // P+0x006: bit 2 timer 1
+    uint32_t dramAddress = 0;       // regs 0x43 (low 16) / 0x44 (bits 19..16)
+    uint8_t dmaControl = 0, samplingControl = 0;
+
+    bool timer1Running = false;
+    uint32_t timerStepsLeft = 0;    // 80-us steps until timer 1 overflows
+    uint32_t timerPhase = 0;        // time since the last step, in 1/(12500 * rate) s units
+
+    CardInterrupt interruptHandler = nullptr;
+    bool inInterrupt = false;
+
+    // Resampling from the card's rate to 44100 Hz: the last two card frames and
+    // the output's position between them, in 1/44100 card-frame units.
+    int32_t previous[2] = {0, 0}, current[2] = {0, 0};
+    uint32_t resamplePhase = 0;
+    std::vector<int32_t> scratch;
+    std::vector<int64_t> accumulator;
+    uint64_t framesMixed = 0;
+};
+
+// The machine's card: plugged into the port bus at `basePort` by the sound
+// driver's initialisation, and from then on played by the audio output
+// (platform/audio.h). Plugging again moves it to the new port.
+Gf1Card& plugInSoundCard(uint16_t basePort);
+// The plugged-in card, or nullptr.
+Gf1Card* soundCard();
+// Connects the card's interrupt line to `handler` (nullptr disconnects).
+// Every line number is accepted: the emulated card has no jumpers.
+void setSoundCardInterrupt(uint8_t irq, CardInterrupt handler);

@@ -1,0 +1,67 @@
+#include "platform/wav_file.h"
+
+namespace {
+void put16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+    put16(p, v & 0xFFFF);
+    put16(p + 2, v >> 16);
+}
+
+void header(uint8_t* h, uint32_t rate, uint64_t frames) {
+    // Sizes are clamped to what the 32-bit fields can say (over 6.7 hours of sound).
+    uint64_t data = frames * 4;
+    uint32_t dataSize = data > 0xFFFFFFFFull - 36 ? 0xFFFFFFFFu - 36 : static_cast<uint32_t>(data);
+    const char* tags = "RIFF....WAVEfmt ";
+    for (int i = 0; i < 16; ++i) h[i] = static_cast<uint8_t>(tags[i]);
+    put32(h + 4, 36 + dataSize);
+    put32(h + 16, 16);        // format chunk size
+    put16(h + 20, 1);         // PCM
+    put16(h + 22, 2);         // stereo
+    put32(h + 24, rate);
+    put32(h + 28, rate * 4);  // bytes per second
+    put16(h + 32, 4);         // bytes per frame
+    put16(h + 34, 16);        // bits per sample
+    h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
+    put32(h + 40, dataSize);
+}
+}
+
+bool WavFile::open(const std::string& path, uint32_t sampleRate) {
+    close();
+    file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    rate = sampleRate;
+    frames = 0;
+    uint8_t h[44];
+    header(h, rate, 0);
+    ok = std::fwrite(h, 1, sizeof h, file) == sizeof h;
+    return true;
+}
+
+void WavFile::write(const int16_t* samples, uint32_t count) {
+    if (!file) return;
+    uint8_t buf[4096];
+    size_t n = 0;
+    for (uint32_t i = 0; i < 2 * count; ++i) {
+        put16(buf + n, static_cast<uint16_t>(samples[i]));  // little-endian whatever the host
+        n += 2;
+        if (n == sizeof buf || i + 1 == 2 * count) {
+            if (std::fwrite(buf, 1, n, file) != n) ok = false;
+            n = 0;
+        }
+    }
+    frames += count;
+}
+
+bool WavFile::close() {
+    if (!file) return ok;
+    uint8_t h[44];
+    header(h, rate, frames);
+    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, file) != sizeof h) ok = false;
+    if (std::fclose(file) != 0) ok = false;
+    file = nullptr;
+    return ok;
+}
