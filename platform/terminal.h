@@ -1,0 +1,4 @@
+// Whether the error stream is a terminal (progress bars are drawn only there).
+#pragma once
+
+bool errorStreamIsTerminal();
