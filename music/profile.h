@@ -23,6 +23,8 @@ struct PlayerProfile {
                                 // rows of 256 ticks; T accepts 1..255)
     bool breakPastEndToRowZero; // a pattern break to a row above 63 enters row 0 (show: plays
                                 // the empty rows 64..255 first)
+    bool sampleTypeOnly;        // only instruments of type 1 (sample) register a sample;
+                                // AdLib and empty headers do not (show: type not read)
 };
 
 extern const PlayerProfile showProfile;

@@ -1,0 +1,57 @@
+#include "music/song_length.h"
+
+#include <vector>
+
+#include "music/player.h"
+
+const char* songEndName(SongEnd end) {
+    switch (end) {
+        case SongEnd::endOfOrders: return "end";
+        case SongEnd::loops: return "loop";
+        case SongEnd::limit: return "limit";
+        case SongEnd::notPlaying: return "silent";
+    }
+    return "?";
+}
+
+SongLength measureSong(uint64_t maxUnits) {
+    SongLength length;
+    if (!player.playing) return length;
+    // One bit per (order, row) entered; pattern delays and pattern loops may
+    // come back to a row, jumps may not.
+    std::vector<bool> visited(size_t{65536} * 256);
+    bool counting = false;
+    uint32_t lastOrder = 0xFFFFFFFF, lastRow = 0;
+    for (;;) {
+        musicTick();
+        length.ticks++;
+        if (!player.playing) {
+            length.end = SongEnd::endOfOrders;
+            return length;
+        }
+        if (player.tick == 0) {  // a row advance: the next tick plays row `row`
+            const uint32_t order = player.orderIndex, row = player.row;
+            // A pattern delay plays its row again; that is not a revisit.
+            const bool repeat = player.patternDelayArmed && order == lastOrder && row == lastRow;
+            if (!repeat && player.patternLoopCount == 0) {
+                const size_t at = size_t{order} * 256 + row;
+                if (visited[at]) {
+                    length.end = SongEnd::loops;
+                    return length;
+                }
+                visited[at] = true;
+            }
+            lastOrder = order;
+            lastRow = row;
+            length.rows++;
+            // The advance tick is the first tick of the row it enters (counter
+            // `speed`, then 1 .. speed - 1): the time counts from the first one.
+            counting = true;
+        }
+        if (counting) length.units += player.tickLength;
+        if (length.units > maxUnits) {
+            length.end = SongEnd::limit;
+            return length;
+        }
+    }
+}

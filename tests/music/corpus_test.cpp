@@ -1,0 +1,1 @@
+// Placeholder while the corpus comparison is written.
