@@ -1,0 +1,270 @@
+#include "tools/music/instruments.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace music {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRate4 = 8363;    // module note C-4 at C2 speed 8363
+constexpr double kRate5 = 16726;   // C-5
+constexpr double kRate6 = 33452;   // C-6
+
+// A fixed-seed noise source, so every build makes the same bytes.
+struct Noise {
+    uint32_t s;
+    explicit Noise(uint32_t seed) : s(seed) {}
+    double next() {  // -1..1
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return static_cast<double>(s) / 2147483648.0 - 1.0;
+    }
+};
+
+struct OnePole {  // one-pole low-pass; x - lowpass(x) is the matching high-pass
+    double a, y = 0;
+    OnePole(double cutoff, double rate) : a(1 - std::exp(-2 * kPi * cutoff / rate)) {}
+    double operator()(double x) { return y += a * (x - y); }
+};
+
+// Scales to the 8-bit range (peak at 96% of full scale) and stores unsigned.
+std::vector<uint8_t> toUnsigned(const std::vector<double>& x) {
+    double peak = 1e-9;
+    for (double v : x) peak = std::max(peak, std::fabs(v));
+    std::vector<uint8_t> out(x.size());
+    for (size_t i = 0; i < x.size(); ++i) {
+        long q = std::lround(x[i] / peak * 0.96 * 127.0);
+        out[i] = static_cast<uint8_t>(std::clamp(q, -127L, 127L) + 128);
+    }
+    return out;
+}
+
+// A sound that dies away: the last milliseconds fade to silence so the sample
+// ends on 128 (the card plays on into the silent bytes after it).
+Sample oneShot(std::vector<double> x, double rate) {
+    size_t fade = std::min(x.size(), static_cast<size_t>(rate * 0.012));
+    for (size_t i = 0; i < fade; ++i) x[x.size() - 1 - i] *= static_cast<double>(i) / fade;
+    Sample s;
+    s.data = toUnsigned(x);
+    s.data.back() = 128;
+    return s;
+}
+
+// A looped tone. x is periodic with period `loop` from index `steady` on; the
+// loop is placed where the waveform is flattest, because the loader copies the
+// loop's first byte over the two bytes before the loop end. Those two bytes are
+// written here already, so every player hears what the show's card plays.
+Sample looped(const std::vector<double>& x, size_t steady, size_t loop) {
+    std::vector<uint8_t> q = toUnsigned(x);
+    size_t best = steady;
+    int bestCost = 1 << 30;
+    for (size_t b = steady; b < steady + loop; ++b) {
+        // x[b + loop - k] == x[b - k] in the periodic part.
+        int cost = std::abs(q[b + loop - 2] - q[b]) + std::abs(q[b + loop - 1] - q[b]);
+        if (cost < bestCost) bestCost = cost, best = b;
+    }
+    Sample s;
+    s.data.assign(q.begin(), q.begin() + static_cast<long>(best + loop));
+    s.looped = true;
+    s.loopBegin = static_cast<uint32_t>(best);
+    s.loopEnd = static_cast<uint32_t>(best + loop);
+    s.data[s.loopEnd - 2] = s.data[s.loopEnd - 1] = s.data[s.loopBegin];
+    return s;
+}
+
+// Kick: a sine falling from about 580 Hz to 48 Hz, with a noise click, lightly driven.
+Sample makeKick() {
+    const double rate = kRate5;
+    Noise noise(0x6b1c);
+    std::vector<double> x(static_cast<size_t>(rate * 0.5));
+    double phase = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        double t = i / rate;
+        double f = 48 + 130 * std::exp(-t / 0.035) + 400 * std::exp(-t / 0.004);
+        phase += f / rate;
+        double body = std::sin(2 * kPi * phase) * std::exp(-t / 0.22) * std::min(1.0, t / 0.0015);
+        double click = noise.next() * 0.35 * std::exp(-t / 0.0015);
+        x[i] = std::tanh(1.6 * (body + click));
+    }
+    return oneShot(x, rate);
+}
+
+// Snare: two short tones for the drum head plus band-limited noise for the wires.
+Sample makeSnare() {
+    const double rate = kRate6;
+    Noise noise(0x5a4e);
+    OnePole low(1200, rate), top(9000, rate);
+    std::vector<double> x(static_cast<size_t>(rate * 0.32));
+    for (size_t i = 0; i < x.size(); ++i) {
+        double t = i / rate;
+        double head = 0.55 * std::sin(2 * kPi * 190 * t) * std::exp(-t / 0.045) +
+                      0.30 * std::sin(2 * kPi * 335 * t) * std::exp(-t / 0.03);
+        double n = noise.next();
+        double wires = top(n - low(n)) * (0.8 * std::exp(-t / 0.085) + 0.6 * std::exp(-t / 0.004));
+        x[i] = (head + 1.6 * wires) * std::min(1.0, t / 0.0008);
+    }
+    return oneShot(x, rate);
+}
+
+// Hi-hat: six detuned square waves and noise, high-passed; a short body and a
+// longer quiet tail, so a note cut makes it closed and a free note open.
+Sample makeHat() {
+    const double rate = kRate6;
+    Noise noise(0x4a7);
+    const double freqs[6] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
+    OnePole hp1(6500, rate), hp2(6500, rate);
+    std::vector<double> x(static_cast<size_t>(rate * 0.4));
+    for (size_t i = 0; i < x.size(); ++i) {
+        double t = i / rate;
+        double metal = 0;
+        for (double f : freqs) metal += std::sin(2 * kPi * f * 3.1 * t) > 0 ? 1 : -1;
+        double v = metal / 6 * 0.6 + noise.next() * 0.7;
+        v = v - hp1(v);
+        v = v - hp2(v);
+        x[i] = v * (std::exp(-t / 0.045) + 0.18 * std::exp(-t / 0.22));
+    }
+    return oneShot(x, rate);
+}
+
+// Plucked bass: a saw-square mix whose upper harmonics die faster than the
+// lower ones, the way a low-pass closing on a plucked string sounds.
+Sample makeBass() {
+    const double rate = kRate4, f0 = rate / 128;  // 65.3 Hz (C2) at C-4
+    std::vector<double> x(static_cast<size_t>(rate * 1.6));
+    for (size_t i = 0; i < x.size(); ++i) {
+        double t = i / rate, v = 0;
+        for (int k = 1; k <= 40; ++k) {
+            double a = (k % 2 ? 1.0 : 0.7) / k * std::exp(-t * (1.2 + 1.1 * k));
+            if (k == 1) a = 1.3 * std::exp(-t * 1.0);
+            v += a * std::sin(2 * kPi * k * f0 * t);
+        }
+        x[i] = std::tanh(1.3 * v) * std::min(1.0, t / 0.002);
+    }
+    return oneShot(x, rate);
+}
+
+// Pad: three detuned warm saws in a loop of 8192 bytes. Each partial makes a
+// whole number of cycles in the loop (bins 127, 128 and 129 times the
+// harmonic), so the loop is seamless and the voices beat slowly against each other.
+Sample makePad() {
+    const size_t loop = 8192;
+    const int m = 128;  // 64 bytes a cycle: 130.7 Hz (C3) at C-4
+    Noise phases(0x9ad);
+    std::vector<double> x(loop * 2, 0.0);
+    for (int d = -1; d <= 1; ++d) {
+        for (int k = 1; k <= 24; ++k) {
+            double a = (d == 0 ? 1.0 : 0.8) / k / std::sqrt(1 + std::pow(k / 4.0, 2));
+            double ph = phases.next() * kPi;
+            double bin = static_cast<double>(k * (m + d));
+            for (size_t n = 0; n < x.size(); ++n) x[n] += a * std::sin(2 * kPi * bin * n / loop + ph);
+        }
+    }
+    return looped(x, 0, loop);
+}
+
+// Lead: a hollow saw (weaker even harmonics) with a quieter voice one bin up for
+// a slow chorus, and a vibrato of one cycle per loop. The first 6000 bytes are
+// the attack: brighter, and the vibrato grows in.
+Sample makeLead() {
+    const size_t loop = 8192, attack = 6000;
+    const int m = 128;  // 64 bytes a cycle: 522.7 Hz (C5) at C-6
+    const double depth = 0.007;  // vibrato: +-12 cents
+    Noise phases(0x1ead);
+    std::vector<double> x(attack + loop * 2, 0.0);
+    for (int voice = 0; voice < 2; ++voice) {
+        double bins = m + voice, level = voice ? 0.3 : 1.0;
+        for (int k = 1; k <= 16; ++k) {
+            double a = level * (k % 2 ? 1.0 : 0.5) / k / (1 + std::pow(k / 10.0, 2));
+            double ph = phases.next() * kPi;
+            for (size_t n = 0; n < x.size(); ++n) {
+                double g = n < attack ? std::pow(1 - static_cast<double>(n) / attack, 2) : 0;
+                double grow = 1 - g;  // vibrato depth grows as the attack brightness fades
+                double cycles = bins * n / loop - grow * bins * depth / (2 * kPi) * std::cos(2 * kPi * n / loop);
+                double env = std::min(1.0, n / 40.0);
+                x[n] += env * a * (1 + 1.5 * k / 16 * g) * std::sin(2 * kPi * k * cycles + ph);
+            }
+        }
+    }
+    return looped(x, attack, loop);
+}
+
+// Bell: inharmonic partials of a struck bar, each dying at its own rate.
+Sample makeBell() {
+    const double rate = kRate5, f0 = rate / 32;  // 522.7 Hz (C5) at C-5
+    const double ratio[5] = {1.0, 2.0, 2.76, 5.40, 8.93};
+    const double amp[5] = {1.0, 0.15, 0.45, 0.22, 0.08};
+    const double decay[5] = {1.3, 0.8, 0.55, 0.22, 0.1};
+    Noise noise(0xbe11);
+    std::vector<double> x(static_cast<size_t>(rate * 2.2));
+    for (size_t i = 0; i < x.size(); ++i) {
+        double t = i / rate, v = noise.next() * 0.05 * std::exp(-t / 0.002);
+        for (int p = 0; p < 5; ++p) v += amp[p] * std::exp(-t / decay[p]) * std::sin(2 * kPi * ratio[p] * f0 * t);
+        x[i] = v * std::min(1.0, t / 0.001);
+    }
+    return oneShot(x, rate);
+}
+
+// Crash: high-passed noise and a cloud of metallic partials, decaying over two seconds.
+Sample makeCrash() {
+    const double rate = kRate6;
+    Noise noise(0xc4a5);
+    OnePole hp(3500, rate);
+    struct Partial { double f, a, tau; } partials[32];
+    for (auto& p : partials) {
+        p.f = 3000 + (noise.next() + 1) * 4500;
+        p.a = 0.05 + (noise.next() + 1) * 0.04;
+        p.tau = 0.3 + (noise.next() + 1) * 0.4;
+    }
+    std::vector<double> x(static_cast<size_t>(rate * 2.2));
+    for (size_t i = 0; i < x.size(); ++i) {
+        double t = i / rate, n = noise.next();
+        double v = (n - hp(n)) * std::exp(-t / 0.7);
+        for (auto& p : partials) v += p.a * std::exp(-t / p.tau) * std::sin(2 * kPi * p.f * t);
+        x[i] = v * std::min(1.0, t / 0.001);
+    }
+    return oneShot(x, rate);
+}
+
+// Stab: three slightly detuned saws whose brightness closes quickly: a pluck
+// for arpeggios when quiet, a chord stab when loud.
+Sample makeStab() {
+    const double rate = kRate5, f0 = rate / 64;  // 261.3 Hz (C4) at C-5
+    const double detune[3] = {1.0, 1.004, 0.996};
+    std::vector<double> x(static_cast<size_t>(rate * 0.8));
+    for (size_t i = 0; i < x.size(); ++i) {
+        double t = i / rate, v = 0;
+        for (double d : detune)
+            for (int k = 1; k <= 30; ++k)
+                v += std::exp(-t * (2.5 + 0.9 * k)) / k * std::sin(2 * kPi * k * f0 * d * t + k);
+        x[i] = v * std::min(1.0, t / 0.002);
+    }
+    return oneShot(x, rate);
+}
+
+const std::vector<Voice> kVoices = {
+    {"kick", "kick: falling sine", 60, 60, makeKick},
+    {"snare", "snare: tones and noise", 72, 72, makeSnare},
+    {"hat", "hat: squares and noise", 72, 72, makeHat},
+    {"bass", "bass: plucked saw", 48, 36, makeBass},
+    {"pad", "pad: three saws, looped", 48, 48, makePad},
+    {"lead", "lead: hollow saw, looped", 72, 72, makeLead},
+    {"bell", "bell: struck bar", 60, 72, makeBell},
+    {"crash", "crash: noise and metal", 72, 72, makeCrash},
+    {"stab", "stab: detuned pluck", 60, 60, makeStab},
+};
+
+}  // namespace
+
+const std::vector<Voice>& allVoices() { return kVoices; }
+
+const Voice* findVoice(const std::string& name) {
+    for (const Voice& v : kVoices)
+        if (name == v.name) return &v;
+    return nullptr;
+}
+
+double noteRate(int moduleNote) { return kRate4 * std::pow(2.0, (moduleNote - 48) / 12.0); }
+
+}  // namespace music
