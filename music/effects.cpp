@@ -41,7 +41,7 @@ int vibratoShape(uint8_t waveform, uint8_t position) {
     switch (waveform & 3) {
         case 1: return 4096 - position * 64;
         case 2: return position < 64 ? 4096 : -4096;
-        default: return sineTable[position & 127];
+        default: return vibratoSine[position & 127];
     }
 }
 
@@ -162,7 +162,7 @@ void tremolo(int ch) {
     switch (c.tremoloWaveform & 3) {
         case 2: shape = 4096 - c.tremoloPosition * 64; break;
         case 3: shape = c.tremoloPosition < 64 ? 4096 : -4096; break;
-        default: shape = sineTable[c.tremoloPosition];
+        default: shape = vibratoSine[c.tremoloPosition];
     }
     const int value = (shape * lo(c.tremoloMemory)) >> 11;  // arithmetic shift
     setVolume(c, c.tremoloSavedVolume + value);

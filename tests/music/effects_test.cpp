@@ -228,7 +228,7 @@ TEST_F(RowZero, SampleOffsetRestartsWithOrWithoutANote) {
 
 int vibratoExpected(int waveform, int position, int depth, int shift) {
     int shape = waveform == 1 ? 4096 - position * 64 : waveform == 2 ? (position < 64 ? 4096 : -4096)
-                                                                   : sineTable[position];
+                                                                   : vibratoSine[position];
     return 6847 + ((shape * depth) >> shift);
 }
 
@@ -321,7 +321,7 @@ TEST_F(RowZero, SpeedTempoAndTheExtraCommandNumbers) {
 
 TEST(SineTable, IsTheRoundedSine) {
     for (int i = 0; i < 128; i++)
-        EXPECT_EQ(sineTable[i], std::lround(4096 * std::sin(2 * M_PI * i / 128))) << i;
+        EXPECT_EQ(vibratoSine[i], std::lround(4096 * std::sin(2 * M_PI * i / 128))) << i;
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ inline std::vector<uint8_t> writeModule(const TestModule& m) {
     f[0x33] = m.masterVolume;
     f[0x35] = m.defaultPans ? 252 : 0;
     std::memcpy(&f[0x40], m.channelSettings, 32);
-    f.insert(f.end(), m.orders.begin(), m.orders.end());
+    for (uint8_t o : m.orders) f.push_back(o);
     const size_t insPointers = f.size();
     f.resize(f.size() + 2 * m.instruments.size(), 0);
     const size_t patPointers = f.size();
