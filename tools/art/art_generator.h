@@ -58,7 +58,7 @@ struct Rgb {
 Rgb mix(Rgb a, Rgb b, double t);
 Rgb scaled(Rgb a, double k);
 
-// A ramp through named stops (position 0..1, colour), smooth between stops.
+// A ramp through named stops (position 0..1, colour), linear between stops.
 struct Stop {
     double at;
     Rgb colour;

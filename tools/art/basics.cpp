@@ -43,9 +43,8 @@ Rgb rampAt(const std::vector<Stop>& stops, double t) {
     if (t <= stops.front().at) return stops.front().colour;
     for (size_t i = 1; i < stops.size(); ++i) {
         if (t <= stops[i].at) {
-            double u = (t - stops[i - 1].at) / (stops[i].at - stops[i - 1].at);
-            u = u * u * (3 - 2 * u);  // smoothstep: no visible kink where two ramps meet
-            return mix(stops[i - 1].colour, stops[i].colour, u);
+            // Linear between stops, so that a ramp's steps are even.
+            return mix(stops[i - 1].colour, stops[i].colour, (t - stops[i - 1].at) / (stops[i].at - stops[i - 1].at));
         }
     }
     return stops.back().colour;

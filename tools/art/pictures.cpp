@@ -36,7 +36,7 @@ double curveDistance(double px, double py, F f) {
 // and lit from the upper left, and the joints between stones are dark. Index 1
 // is the highlight and 15 the joint, one light-to-dark ramp.
 Canvas buildTileImage() {
-    constexpr int size = 64, grid = 5;
+    constexpr int size = 64, grid = 4;
     constexpr double cell = double(size) / grid;
     struct Site {
         double x, y, tone;
@@ -46,7 +46,9 @@ Canvas buildTileImage() {
     for (int gy = 0; gy < grid; ++gy)
         for (int gx = 0; gx < grid; ++gx) {
             double jx = (rnd.unit() - 0.5) * 0.62, jy = (rnd.unit() - 0.5) * 0.62;
-            sites.push_back({(gx + 0.5 + jx) * cell, (gy + 0.5 + jy) * cell, (rnd.unit() - 0.5) * 0.10});
+            // Sites sit near the grid corners, so the tile's edges run through stones, not along joints.
+            double sx = std::fmod((gx + jx) * cell + size, size), sy = std::fmod((gy + jy) * cell + size, size);
+            sites.push_back({sx, sy, (rnd.unit() - 0.5) * 0.10});
         }
 
     // Distance to the nearest joint (the bisector with the second-nearest
@@ -75,13 +77,15 @@ Canvas buildTileImage() {
         if (fromCentre) *fromCentre = std::sqrt(best);
         return edge;
     };
-    constexpr double rim = 3.6, joinHalf = 0.75;
+    constexpr double rim = 5.5, joinHalf = 0.75;
     auto height = [&](double x, double y) {
         double centre = 0;
         double e = std::max(0.0, joint(x, y, nullptr, &centre) - joinHalf);
         double k = std::min(e / rim, 1.0);
-        if (k >= 1) return 2.2 - 0.012 * centre * centre;  // a gentle dome over the stone's middle
-        return 2.2 * std::sqrt(1 - (1 - k) * (1 - k)) - 0.012 * centre * centre;  // rounded rim
+        // The rim rises from the joint with a flat start (no highlight right next to
+        // the dark joint, whose colours would mix badly when the tile is enlarged)
+        // and rounds over into a gentle dome across the stone's middle.
+        return k * k * (3 - 2 * k) * (3.2 - 0.008 * centre * centre);
     };
 
     const double lx = -0.55, ly = -0.75, lz = 1.0, ll = std::sqrt(lx * lx + ly * ly + lz * lz);
@@ -104,6 +108,22 @@ Canvas buildTileImage() {
             }
             tile.set(x, y, uint8_t(15 - level));
         }
+    // Ambient shade: no pixel is more than three levels brighter than a
+    // neighbour, so the joints get a dark bevel and the enlarged tile's
+    // in-between colours (averages of two neighbours) stay on the ramp.
+    constexpr int maxStep = 3;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                int level = 15 - tile.get(x, y);
+                for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    int other = 15 - tile.get((x + dx + size) % size, (y + dy + size) % size);
+                    if (level > other + maxStep) level = other + maxStep, changed = true;
+                }
+                tile.set(x, y, uint8_t(15 - level));
+            }
+    }
     return tile;
 }
 
