@@ -19,7 +19,7 @@
 #include "platform/wav_file.h"
 
 namespace {
-constexpr uint32_t blockFrames = outputRate / 10;            // render in 100 ms steps
+constexpr uint32_t blockFrames = outputRate / 100;           // render in 10 ms steps
 constexpr uint64_t tailFrames = outputRate / 2;              // after the song's end: let the ramps finish
 constexpr uint64_t longestRender = uint64_t{outputRate} * 3600;  // an hour: bounds a song that never ends
 
@@ -84,14 +84,21 @@ int renderModule(const LoadedModuleArgs& args) {
     }
     setVoiceCount(player.channelCount);  // 14..32 voices
 
-    // A song that stops gets half a second more for its last ramps; one that
-    // would repeat is cut where it repeats.
-    uint64_t limit = planned + (length.end == SongEnd::endOfOrders && !args.loop ? tailFrames : 0);
+    // The measured length counts from the first row; the engine reaches it a few
+    // ticks after the start (255 ticks at speed 1), so the plan starts there. A
+    // song that stops gets half a second more for its last ramps; one that would
+    // repeat is cut where it repeats; nothing runs past the hour.
+    const uint64_t extra = length.end == SongEnd::endOfOrders && !args.loop ? tailFrames : 0;
+    uint64_t limit = longestRender;
+    bool started = false, ended = false;
     const bool progress = errorStreamIsTerminal();
     std::vector<int16_t> block(2 * blockFrames);
     uint64_t done = 0;
-    bool ended = false;
     while (done < limit) {
+        if (!started && player.orderIndex != 65535) {
+            started = true;
+            if (done + planned + extra < limit) limit = done + planned + extra;
+        }
         if (!ended && !player.playing) {
             ended = true;
             if (done + tailFrames < limit) limit = done + tailFrames;

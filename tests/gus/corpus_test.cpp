@@ -1,0 +1,147 @@
+// morvik-s3m renders every module of the corpus; where the engine plays a
+// module's effects as an established player does, the loudness envelopes of
+// the two renders agree. Skips the comparison when openmpt123 is missing.
+// The corpus: MORVIK_S3M_CORPUS, else ../shared/corpus/s3m beside the sources.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+// Stereo 16-bit PCM frames of a WAV file (the data chunk, wherever it is).
+std::vector<int16_t> readWav(const fs::path& path, uint32_t& rate) {
+    std::ifstream f(path, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), {});
+    std::vector<int16_t> out;
+    rate = 0;
+    auto u32 = [&b](size_t at) { return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24); };
+    for (size_t at = 12; at + 8 <= b.size();) {
+        uint32_t size = u32(at + 4);
+        if (!std::memcmp(&b[at], "fmt ", 4)) rate = u32(at + 12);
+        if (!std::memcmp(&b[at], "data", 4)) {
+            size_t n = std::min<size_t>(size, b.size() - at - 8) / 2;
+            out.resize(n);
+            for (size_t i = 0; i < n; ++i) out[i] = int16_t(b[at + 8 + 2 * i] | b[at + 9 + 2 * i] << 8);
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return out;
+}
+
+// RMS of both channels in 50 ms windows.
+std::vector<double> envelope(const std::vector<int16_t>& stereo, uint32_t rate) {
+    const size_t window = rate / 20;
+    std::vector<double> e;
+    for (size_t at = 0; (at + window) * 2 <= stereo.size(); at += window) {
+        double sum = 0;
+        for (size_t i = 2 * at; i < 2 * (at + window); ++i) sum += double(stereo[i]) * stereo[i];
+        e.push_back(std::sqrt(sum / double(2 * window)));
+    }
+    return e;
+}
+
+double correlation(const std::vector<double>& a, const std::vector<double>& b, size_t lag) {
+    const size_t n = std::min(a.size() > lag ? a.size() - lag : 0, b.size());
+    if (n < 4) return NAN;
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < n; ++i) ma += a[i + lag], mb += b[i];
+    ma /= double(n), mb /= double(n);
+    double cov = 0, va = 0, vb = 0;
+    for (size_t i = 0; i < n; ++i) {
+        cov += (a[i + lag] - ma) * (b[i] - mb);
+        va += (a[i + lag] - ma) * (a[i + lag] - ma);
+        vb += (b[i] - mb) * (b[i] - mb);
+    }
+    return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : NAN;
+}
+
+// The engine starts a song `speed` ticks late and a note sounds from the full
+// tick after its row (the design's timing), so ours may lag by up to 0.5 s.
+double bestCorrelation(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    double best = -1;
+    for (size_t lag = 0; lag <= 10; ++lag) {
+        double c = correlation(ours, theirs, lag);
+        if (!std::isnan(c) && c > best) best = c;
+    }
+    return best;
+}
+
+int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+// Modules whose envelopes agree with openmpt123's at 0.9 or better; the rest
+// differ in how the engine plays their effects (see the lead's notes).
+const char* const agreeing[] = {
+    "mpt_AmigaLimits", "mpt_LoopReset", "mpt_OffsetLoopWraparound", "mpt_OffsetPastSampleEnd", "mpt_PeriodLimitUpper",
+    "mpt_PortaAfterArp", "mpt_RetrigSlide", "xmp_format_s3m_schism", "xmp_inside_out",
+};
+
+fs::path corpusDir() {
+    if (const char* env = std::getenv("MORVIK_S3M_CORPUS")) return env;
+    return fs::path(MORVIK_SOURCE_DIR).parent_path() / "shared" / "corpus" / "s3m";
+}
+
+std::vector<std::string> corpusModules() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(corpusDir(), ec))
+        if (entry.path().extension() == ".s3m") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    if (names.empty()) names.push_back("none");  // reported as skipped
+    return names;
+}
+
+class Corpus : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Corpus, RendersAndAgreesWithAnEstablishedPlayerWhereTheEffectsDo) {
+    const std::string name = GetParam();
+    const fs::path module = corpusDir() / (name + ".s3m");
+    if (!fs::exists(module)) GTEST_SKIP() << "no corpus at " << corpusDir();
+    const char* bin = std::getenv("MORVIK_BIN");
+    ASSERT_NE(bin, nullptr);
+    const fs::path out = fs::temp_directory_path() / ("morvik-corpus-" + std::to_string(::getpid()));
+    fs::create_directories(out);
+    const fs::path ours = out / (name + ".morvik.wav"), theirs = out / (name + ".openmpt.wav");
+    ASSERT_EQ(run(std::string(bin) + "/morvik-s3m '" + module.string() + "' -o '" + ours.string() + "'"), 0);
+    uint32_t rate = 0;
+    std::vector<int16_t> pcm = readWav(ours, rate);
+    EXPECT_EQ(rate, 44100u);
+    EXPECT_FALSE(pcm.empty());
+    if (run("openmpt123 --version") != 0) {
+        fs::remove_all(out);
+        GTEST_SKIP() << "openmpt123 is not installed: rendered only";
+    }
+    ASSERT_EQ(run("openmpt123 --batch --samplerate 44100 --no-float --force -q -o '" + theirs.string() + "' '" +
+                  module.string() + "'"),
+              0);
+    uint32_t theirRate = 0;
+    std::vector<int16_t> reference = readWav(theirs, theirRate);
+    fs::remove_all(out);
+    const double c = bestCorrelation(envelope(pcm, rate), envelope(reference, theirRate));
+    RecordProperty("envelope_correlation", std::to_string(c));
+    std::printf("  envelope correlation %.3f\n", c);
+    if (std::find(std::begin(agreeing), std::end(agreeing), name) != std::end(agreeing)) {
+        EXPECT_GE(c, 0.9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(S3m, Corpus, ::testing::ValuesIn(corpusModules()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string n = info.param;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+}  // namespace
