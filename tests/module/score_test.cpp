@@ -1,0 +1,117 @@
+// The score reader: what its notation places in the cells, and the message it
+// gives for a score it cannot read.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/music/score.h"
+
+namespace {
+
+const std::string kHead = R"(song "test"
+channels kick snare hat bass pad1 pad2 pad3 lead echo arp bell stab1 stab2 fx
+instrument kick volume 60
+instrument pad volume 30
+instrument lead volume 40
+instrument bass volume 50
+instrument bell volume 32
+chord Bb Bb F3 Bb3 D4
+)";
+
+// S3M note byte of a MIDI pitch for an instrument whose native note plays its base pitch.
+uint8_t noteByte(int midi, int native, int base) {
+    const int n = native + midi - base;
+    return static_cast<uint8_t>((n / 12) << 4 | (n % 12));
+}
+
+TEST(ScoreReader, PlacesChordsRootsEchoesAndVariants) {
+    const std::string score = kHead + R"(
+part chord pad
+  *:20/D10 /D10
+end
+part low bass around D2
+  r . r+12
+end
+part tune lead
+  D5 . F5:48/SC2
+end
+pattern p
+  harmony Bb:4 Bb
+  pad1+pad2+pad3 chord
+  bass @1 low
+  lead tune @8 tune+12
+  echo = lead delay 2 volume 50%
+  bell tune~bell:20
+  kick @63 x
+end
+order p p
+)";
+    // "x" is not a part: the reader names it.
+    music::Song song;
+    std::string error;
+    ASSERT_FALSE(music::readScore(score, song, error));
+    EXPECT_NE(error.find("unknown part 'x'"), std::string::npos) << error;
+
+    std::string fixed = score;
+    fixed.replace(fixed.find("  kick @63 x\n"), 13, "");
+    ASSERT_TRUE(music::readScore(fixed, song, error)) << error;
+    ASSERT_EQ(song.patterns.size(), 1u);
+    EXPECT_EQ(song.orders, (std::vector<uint8_t>{0, 0}));
+    const auto& row = song.patterns[0].cells;
+
+    // The chord: one voice a channel, each with the row's volume and slide.
+    const int voicing[3] = {53, 58, 62};  // F3 Bb3 D4
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_EQ(row[0][4 + v].note, noteByte(voicing[v], 48, 48));
+        EXPECT_EQ(row[0][4 + v].instrument, 2);
+        EXPECT_EQ(row[0][4 + v].volume, 20);
+        EXPECT_EQ(row[0][4 + v].command, music::cmdVolumeSlide);
+        EXPECT_EQ(row[1][4 + v].note, 255) << "an effect alone keeps the note";
+        EXPECT_EQ(row[1][4 + v].param, 0x10);
+    }
+    // The root nearest D2 of a Bb chord is Bb1; "r+12" an octave above.
+    EXPECT_EQ(row[1][3].note, noteByte(34, 48, 36));
+    EXPECT_EQ(row[3][3].note, noteByte(46, 48, 36));
+    // The tune, then the same an octave up from row 8.
+    EXPECT_EQ(row[0][7].note, noteByte(74, 72, 72));
+    EXPECT_EQ(row[2][7].volume, 48);
+    EXPECT_EQ(row[2][7].command, music::cmdSpecial);
+    EXPECT_EQ(row[2][7].param, 0xC2);
+    EXPECT_EQ(row[8][7].note, noteByte(86, 72, 72));
+    // The echo: two rows later, at half the volume (the default one where none is given).
+    EXPECT_EQ(row[2][8].note, row[0][7].note);
+    EXPECT_EQ(row[2][8].volume, 20);
+    EXPECT_EQ(row[4][8].volume, 24);
+    EXPECT_EQ(row[4][8].param, 0xC2);
+    // The same tune on the bell, every note at volume 20.
+    EXPECT_EQ(row[0][10].instrument, 5);
+    EXPECT_EQ(row[0][10].note, noteByte(74, 60, 72));
+    EXPECT_EQ(row[2][10].volume, 20);
+}
+
+TEST(ScoreReader, RejectsWhatTheModuleCannotHoldWithTheLine) {
+    struct Case { const char* body; const char* message; };
+    const Case cases[] = {
+        {"part a lead\n  D5/H01\nend\n", "line 10: effect 'H01' is not one of"},
+        {"part a lead\n  D5/D00\nend\n", "parameter 00"},
+        {"part a lead\n  D5/S81\nend\n", "only SC1..SCF"},
+        {"part a lead\n  D5/T20\nend\n", "tempo 'T20' must be 21..FF"},
+        {"part a lead\n  D5:65\nend\n", "volume in 'D5:65' must be 0..64"},
+        {"part a lead\n  B9\nend\npattern p\n  lead a\nend\n", "out of the module's range"},
+        {"part a lead\n  D5\nend\npattern p\n  lead @63 a a\nend\n", "runs past row 63"},
+        {"part a lead\n  D5\nend\npattern p\n  pad1+pad2 a\nend\n", "a single note on a line of 2 channels"},
+        {"part a bass around D2\n  r\nend\npattern p\n  bass a\nend\n", "no harmony"},
+        {"part a lead\n  D5\n", "'part' block has no 'end'"},
+        {"instrument organ volume 40\n", "no synthesised sound is called 'organ'"},
+        {"pattern p\n  organ x\nend\n", "unknown channel 'organ'"},
+        {"order nowhere\n", "unknown pattern 'nowhere'"},
+    };
+    for (const Case& c : cases) {
+        music::Song song;
+        std::string error;
+        EXPECT_FALSE(music::readScore(kHead + c.body, song, error)) << c.body;
+        EXPECT_NE(error.find(c.message), std::string::npos) << "got: " << error;
+    }
+}
+
+}  // namespace
