@@ -218,7 +218,7 @@ Palette buildOriginPalette(const Palette& palette3D) {
 Palette buildPartPalette() {
     Palette p{};
     setEntry(p, 0, umber);
-    setRamp(p, 1, 64, {{0, umber}, {0.35, {30, 10, 18}}, {0.62, rose}, {0.82, gold}, {1, {63, 60, 44}}});
+    setRamp(p, 1, 64, {{0, umber}, {0.45, {26, 8, 16}}, {0.75, rose}, {0.9, gold}, {1, {63, 60, 44}}});
     setEntry(p, 70, {44, 26, 22});
     setRamp(p, 81, 45, {{0, {12, 4, 10}}, {0.4, {34, 14, 22}}, {0.75, {54, 34, 22}}, {1, {63, 56, 38}}});
     setEntry(p, 240, {63, 62, 54});
@@ -237,13 +237,13 @@ Palette buildSlidePalette(int slide, const MaskPicture& image) {
     const Look looks[3] = {
         {{{0, black}, {0.3, indigo}, {0.65, violet}, {1, lavender}},
          {{0, {4, 6, 16}}, {0.5, {16, 24, 42}}, {1, {50, 58, 63}}},
-         {3, 2, 10}},
+         {8, 6, 20}},
         {{{0, black}, {0.3, plum}, {0.7, rose}, {1, peach}},
          {{0, {10, 4, 12}}, {0.5, {36, 22, 36}}, {1, {63, 54, 50}}},
-         {8, 2, 8}},
+         {18, 5, 14}},
         {{{0, black}, {0.3, {16, 7, 4}}, {0.7, ochre}, {1, gold}},
          {{0, {12, 5, 8}}, {0.5, {44, 20, 26}}, {1, {63, 50, 46}}},
-         {9, 4, 2}},
+         {20, 10, 4}},
     };
     const Look& look = looks[slide];
     Palette p{};
@@ -267,7 +267,7 @@ Palette buildClosingPalette() {
     fix(0, black);
     setRamp(p, 1, 45, {{0, {6, 3, 12}}, {0.4, {26, 12, 32}}, {0.75, {48, 30, 42}}, {1, {62, 50, 50}}});
     for (int i = 1; i <= 45; ++i) fixed[i] = true;
-    fix(46, {63, 48, 38});   // "beauty"
+    fix(46, {63, 54, 58});   // "beauty"
     fix(47, {44, 40, 36});   // wordmark
     fix(48, {40, 36, 46});   // caption
     fix(240, {60, 50, 30});  // ring stamps over the right-hand panel
@@ -276,7 +276,7 @@ Palette buildClosingPalette() {
     fix(244, {36, 14, 26});  // box behind "destroy"
     fix(245, {63, 56, 50});  // "destroy"
     fix(246, {56, 40, 20});  // the rule under "beauty"
-    fix(248, {62, 50, 26});  // outermost ring
+    fix(248, {50, 32, 10});  // outermost ring, deep amber under the pale words
     fillDarkeningEntries(p, fixed);
     return p;
 }
