@@ -120,7 +120,8 @@ TEST_F(Rasteriser, ClippedSpansContinueWhereTheScreenStarts) {
     EngineTables rows([](int, int) { return uint8_t{0}; }, [](int r, int) { return static_cast<uint8_t>(r + 1); },
                       [](int, int c) { return static_cast<uint8_t>(c); });
     const struct { double dx, dy; } shifts[] = {{120, 0}, {0, 60}, {90, 45}};
-    for (auto [dx, dy] : shifts) {
+    for (const auto& shift : shifts) {
+        const double dx = shift.dx, dy = shift.dy;
         auto make = [&](double sx, double sy) {
             return triangle({-100.3 + sx, 10.2 - dy + sy, 0, 0, 3.5}, {100.6 + sx, 30.7 - dy + sy, 200, 40, 90.25},
                             {-60.1 + sx, 150.4 - dy + sy, 30, 100, 50});
@@ -182,14 +183,35 @@ TEST_F(Rasteriser, FogTableOnlyForFoggedTriangles) {
 }
 
 TEST_F(Rasteriser, IntensityAndFogRowsStayInTheTables) {
-    // Rows at the vertices span the whole table, so that rounding at the span
-    // ends steps past them; the rows shown are clamped to 0..127.
+    // Vertices at rows 0 and 127.99 whose interpolation steps past the table
+    // at span ends (to row -6 and to row 133): the rows used are clamped to
+    // 0..127. The tables are exactly 128 rows long, so a sanitizer build also
+    // catches any read past them.
     EngineTables rows([](int, int) { return uint8_t{0}; }, [](int r, int) { return static_cast<uint8_t>(r); },
-                      [](int r, int c) { return static_cast<uint8_t>(c + 128 * (r == 127)); });
+                      [](int, int c) { return static_cast<uint8_t>(c); });
     rows.install();
-    drawTriangle(triangle({3.7, 2.2, 0, 0, 0, 0}, {316.9, 40.5, 0, 0, 127.99, 127.99}, {20.3, 197.8, 0, 0, 0, 127.99}));
-    for (uint8_t p : frame) EXPECT_LE(p & 0x7F, 127);
-    EXPECT_GT(pixelCount(), 10000);
+    constexpr int32_t top = 127 * px + 65535;
+    const int32_t cases[][3][3] = {
+        {{11083578, 1573937, 0}, {10987394, 1939722, top}, {10747385, 7066744, 0}},
+        {{15970238, 7126627, top}, {4425286, -243128, top}, {16818708, 7693926, 0}},
+    };
+    for (const auto& c : cases) {
+        ScreenTriangle t{};
+        for (int k = 0; k < 3; k++) {
+            t.vertex[k].x = c[k][0];
+            t.vertex[k].y = c[k][1];
+            t.vertex[k].intensity = t.vertex[k].fog = c[k][2];
+        }
+        std::fill(frame.begin(), frame.end(), 0xFF);
+        drawTriangle(t);
+        int drawn = 0;
+        for (uint8_t p : frame) {
+            if (p == 0xFF) continue;
+            drawn++;
+            EXPECT_LE(p, 127);
+        }
+        EXPECT_GT(drawn, 50);
+    }
 }
 
 TEST_F(Rasteriser, NoWriteOutsideTheFrame) {
