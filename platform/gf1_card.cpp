@@ -26,10 +26,10 @@ constexpr uint32_t timerStepsPerSecond = 12500;     // timer 1 counts in 80-us s
 constexpr uint32_t rateTable[19] = {44100, 41160, 38587, 36317, 34300, 32494, 30870, 29400, 28063, 26843,
                                     25725, 24696, 23746, 22866, 22050, 21289, 20580, 19916, 19293};
 
-// Master gain: the mix is scaled by 1/4 (12 dB of headroom), so that 14 voices
-// at full volume with ordinary music stay below full scale; peaks above 75% of
-// full scale are bent smoothly towards it instead of clipping hard.
-constexpr int masterShift = 2;
+// Master gain 3/8 (8.5 dB of headroom): 14 voices at full volume with ordinary
+// music stay below full scale; peaks above 75% of full scale are bent smoothly
+// towards it instead of clipping hard.
+constexpr int64_t masterGainTimes8 = 3;
 constexpr int32_t clipKnee = 24576;
 
 bool isWordRegister(uint8_t reg) {
@@ -367,7 +367,7 @@ void Gf1Card::mixFrames(int32_t* mix, uint32_t frames) {
     // Volume Q16 x pan Q15 = Q31 per sample; then the master gain.
     const bool heard = (resetReg & 2) && !(mixControl & 2);  // DAC on and line out enabled
     for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i)
-        mix[i] = heard ? static_cast<int32_t>(acc[i] >> (31 + masterShift)) : 0;
+        mix[i] = heard ? static_cast<int32_t>((acc[i] * masterGainTimes8) >> (31 + 3)) : 0;
     framesMixed += frames;
 }
 

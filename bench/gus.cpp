@@ -1,0 +1,89 @@
+// The sound card and its driver: seconds of music rendered per second of
+// processor time ("music_s_per_s"), for corpus modules through morvik-s3m's
+// path and for 14 voices all playing.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "gus/device_select.h"
+#include "gus/driver.h"
+#include "gus/gf1_io.h"
+#include "music/player.h"
+#include "platform/gf1_card.h"
+#include "platform/run_options.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr uint32_t second = 44100;
+
+void report(benchmark::State& state, double musicSeconds) {
+    state.counters["music_s_per_s"] = benchmark::Counter(musicSeconds, benchmark::Counter::kIsRate);
+}
+
+// Fourteen looped voices at full volume, spread over the pan positions, at
+// different pitches: the card's worst case in the show.
+void BM_FourteenVoices(benchmark::State& state) {
+    Gf1Card card(0x240);
+    gusPort = 0x240;
+    PortBlock* previous = setPortBlock(&card);
+    voiceCount = 14;
+    gusReset();
+    gusOut(gusMixControl, 9);
+    for (uint32_t a = 0; a < 4096; ++a) pokeCardByte(0x1000 + a, static_cast<uint8_t>(a * 7));
+    for (int v = 0; v < 14; ++v) {
+        selectVoice(static_cast<uint8_t>(v));
+        setAddress(regPositionHigh, 0x1000);
+        setAddress(regLoopStartHigh, 0x1000 + 100 * v);
+        setAddress(regEndHigh, 0x2000);
+        setRegister16(regFrequency, static_cast<uint16_t>(600 + 97 * v) & 0xFFFE);
+        setRegister16(regVolume, 0xF120);
+        setRegister8(regPan, static_cast<uint8_t>(v));
+        setRegister8(regVoiceControl, 8);
+    }
+    std::vector<int16_t> out(2 * second);
+    double rendered = 0;
+    for (auto _ : state) {
+        card.render(out.data(), second);
+        benchmark::DoNotOptimize(out.data());
+        rendered += 1;
+    }
+    report(state, rendered);
+    setPortBlock(previous);
+}
+BENCHMARK(BM_FourteenVoices)->Unit(benchmark::kMillisecond);
+
+// A corpus module through the driver, the engine and the card, as morvik-s3m
+// renders it (its channel count of voices).
+void BM_CorpusModule(benchmark::State& state, const char* name) {
+    fs::path dir = std::getenv("MORVIK_S3M_CORPUS") ? fs::path(std::getenv("MORVIK_S3M_CORPUS"))
+                                                     : fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus" / "s3m";
+    std::ifstream f(dir / name, std::ios::binary);
+    std::vector<uint8_t> module((std::istreambuf_iterator<char>(f)), {});
+    if (module.empty()) {
+        state.SkipWithError("corpus module not found (set MORVIK_S3M_CORPUS)");
+        return;
+    }
+    runOptions.headless = true;
+    soundInit(1, 0x240, 1, 11, 25000);
+    std::vector<int16_t> out(2 * second);
+    double rendered = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        musicStart(module.data(), module.size(), musicLoopSong, playerProfile);
+        setVoiceCount(player.channelCount);
+        state.ResumeTiming();
+        for (int s = 0; s < 30; ++s) soundCard()->render(out.data(), second);  // 30 s of the song
+        rendered += 30;
+    }
+    report(state, rendered);
+    soundShutdown();
+}
+BENCHMARK_CAPTURE(BM_CorpusModule, inside_out, "xmp_inside_out.s3m")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CorpusModule, data_jack, "xmp_data_jack.s3m")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CorpusModule, mm2flash, "xmp_mm2flash.s3m")->Unit(benchmark::kMillisecond);
+}  // namespace
