@@ -354,7 +354,8 @@ struct Reader {
             for (std::string l; std::getline(in, l);) lines.push_back({++n, l});
         }
         for (size_t i = 0; i < lines.size(); ++i) {
-            auto [line, text] = lines[i];
+            const int line = lines[i].first;
+            const std::string text = lines[i].second;
             auto w = words(text);
             if (w.empty()) continue;
             const std::string& key = w[0];
