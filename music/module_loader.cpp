@@ -162,7 +162,6 @@ bool loadInstrument(uint16_t number, const PlayerProfile& profile, std::string& 
 }
 
 bool checkPatterns(const PlayerProfile& profile, std::string& error) {
-    static PatternCell scratch[patternBufferRows][32];
     for (uint16_t p = 0; p < layout.patternCount; p++) {
         const size_t at = patternOffset(p);
         if (at == 0) continue;  // parapointer 0: an empty pattern
@@ -171,7 +170,7 @@ bool checkPatterns(const PlayerProfile& profile, std::string& error) {
             return false;
         }
         if (read16(at) == 0) continue;  // packed length 0: an empty pattern
-        if (!unpackPattern(moduleImage.data() + at + 2, moduleImage.data() + moduleSize, scratch) &&
+        if (!unpackPattern(moduleImage.data() + at + 2, moduleImage.data() + moduleSize, nullptr) &&
             !profile.lenientPatterns) {
             error = format("pattern %u runs past the end of the file", p);
             return false;
@@ -189,8 +188,11 @@ bool sampleIs16BitSlot(uint16_t slot) {
 void selectInstrument(int channel) { channelState[channel].sample = channelState[channel].instrument; }
 
 bool unpackPattern(const uint8_t* data, const uint8_t* end, PatternCell (*cells)[32]) {
-    for (int r = 0; r < patternBufferRows; r++)
-        for (int c = 0; c < 32; c++) cells[r][c] = emptyCell;
+    // Rows 64..255 are never written: they stay empty from the load.
+    if (cells)
+        for (int r = 0; r < patternRows; r++)
+            for (int c = 0; c < 32; c++) cells[r][c] = emptyCell;
+    PatternCell ignored;
     int row = 0;
     while (row < patternRows) {
         if (data >= end) return false;
@@ -199,7 +201,7 @@ bool unpackPattern(const uint8_t* data, const uint8_t* end, PatternCell (*cells)
             row++;
             continue;
         }
-        PatternCell& cell = cells[row][mask & 31];
+        PatternCell& cell = cells ? cells[row][mask & 31] : ignored;
         const size_t need = (mask & 0x20 ? 2 : 0) + (mask & 0x40 ? 1 : 0) + (mask & 0x80 ? 2 : 0);
         if (static_cast<size_t>(end - data) < need) return false;
         if (mask & 0x20) {
@@ -332,11 +334,12 @@ void fetchPattern() {
             return;
         }
         player.patternNumber = entry;
+        if (musicProfile.resetLoopOnNewPattern) player.patternLoopRow = 0;
         const size_t at = entry < layout.patternCount ? patternOffset(entry) : 0;
         if (at == 0 || at + 2 > moduleSize || read16(at) == 0) {
             // Missing patterns and patterns of length 0 play as empty ones.
-            for (auto& row : patternBuffer)
-                for (auto& cell : row) cell = emptyCell;
+            for (int r = 0; r < patternRows; r++)
+                for (auto& cell : patternBuffer[r]) cell = emptyCell;
             return;
         }
         const uint8_t* data = moduleImage.data() + at + 2;

@@ -64,8 +64,9 @@ void fetchPattern();
 // The channel's sample becomes its instrument number.
 void selectInstrument(int channel);
 
-// Unpacks a packed pattern into cells; returns false when its data runs out
-// before 64 row ends (the rows read so far are kept). Bounded by `end`.
+// Unpacks a packed pattern into rows 0..63 of cells (nullptr: only checks it);
+// returns false when its data runs out before 64 row ends (the rows read so
+// far are kept). Bounded by `end`.
 bool unpackPattern(const uint8_t* data, const uint8_t* end, PatternCell (*cells)[32]);
 
 bool sampleIs16BitSlot(uint16_t slot);

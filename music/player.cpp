@@ -146,13 +146,43 @@ void processCell(int channel, const PatternCell& cell) {
     if (cell.command2 != 255) setupCommand(channel, cell.command2, cell.parameter2, hasNote, oldPeriod);
 }
 
+// Processes the cells of the current row whose trigger is `tick`.
+void scanRow(uint8_t tick) {
+    const PatternCell* cells = patternBuffer[player.row];
+    for (int c = 0; c < player.channelCount; c++)
+        if (cells[c].trigger == tick) processCell(c, cells[c]);
+}
+
+// The end of the row advance: the next order, the jump, the break.
+void endRowAdvance(bool repeating) {
+    player.tick = 0;
+    if (repeating && musicProfile.breakAfterPatternDelay) return;  // pending until the last repeat
+    if (player.row == 64) {
+        player.orderIndex++;  // 65535 wraps to order 0
+        player.row = 0;
+        if (player.breakRow == 0) player.breakRow = 1;
+    }
+    if (player.jumpOrder != 65535) {
+        player.orderIndex = player.jumpOrder;
+        player.jumpOrder = 65535;
+    }
+    if (player.breakRow != 0) {
+        fetchPattern();
+        player.row = static_cast<uint8_t>(player.breakRow - 1);
+        player.breakRow = 0;
+    }
+}
+
 }  // namespace
 
 void musicTick() {
     player.tickLength = idleTickLength;
+    player.rowAdvanced = false;
     if (!player.playing) return;
     player.tick++;  // 8-bit: speed 0 gives rows of 256 ticks
     const bool rowAdvance = player.tick == player.speed;
+    player.rowAdvanced = rowAdvance;
+    bool repeating = false;  // a pattern delay plays the row again
     if (rowAdvance) {
         // Publish the row whose ticks have just finished.
         songRow.store(player.row);
@@ -166,29 +196,22 @@ void musicTick() {
             player.rowRepeat = 1;
             player.row++;
             player.patternDelayArmed = false;
+        } else {
+            repeating = true;
         }
     }
     // Faithful: the advance tick scans row + 1 of the buffer before a new
     // pattern is fetched, so a note delayed to tick `speed` sounds there.
-    const PatternCell* cells = patternBuffer[player.row];
-    for (int c = 0; c < player.channelCount; c++)
-        if (cells[c].trigger == player.tick) processCell(c, cells[c]);
-    if (rowAdvance) {
-        if (player.row == 64) {
-            player.orderIndex++;  // 65535 wraps to order 0
-            player.row = 0;
-            if (player.breakRow == 0) player.breakRow = 1;
-        }
-        if (player.jumpOrder != 65535) {
-            player.orderIndex = player.jumpOrder;
-            player.jumpOrder = 65535;
-        }
-        player.tick = 0;
-        if (player.breakRow != 0) {
-            fetchPattern();
-            player.row = static_cast<uint8_t>(player.breakRow - 1);
-            player.breakRow = 0;
-        }
+    if (rowAdvance && player.speed == 1 && musicProfile.speedOneRowsAsSt3) {
+        // At speed 1 every tick is an advance. The show scans row + 1 before a
+        // break, a jump or a new pattern applies, so a row entered that way is
+        // passed over and a row holding B or C is cut to no ticks; the player
+        // moves first and then plays the row it is on.
+        endRowAdvance(repeating);
+        if (player.playing) scanRow(1);
+    } else {
+        scanRow(player.tick);
+        if (rowAdvance) endRowAdvance(repeating);
     }
     for (int c = musicChannels - 1; c >= 0; c--)
         if (channelState[c].tickHandler) channelState[c].tickHandler(c);

@@ -16,6 +16,9 @@ const PlayerProfile showProfile{
     .st3SpeedTempoLimits = false,
     .breakPastEndToRowZero = false,
     .sampleTypeOnly = false,
+    .breakAfterPatternDelay = false,
+    .speedOneRowsAsSt3 = false,
+    .resetLoopOnNewPattern = false,
 };
 
 // morvik-s3m: real-world modules as their trackers played them.
@@ -34,4 +37,7 @@ const PlayerProfile playerProfile{
     .st3SpeedTempoLimits = true,
     .breakPastEndToRowZero = true,
     .sampleTypeOnly = true,
+    .breakAfterPatternDelay = true,
+    .speedOneRowsAsSt3 = true,
+    .resetLoopOnNewPattern = true,
 };

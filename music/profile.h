@@ -25,6 +25,13 @@ struct PlayerProfile {
                                 // the empty rows 64..255 first)
     bool sampleTypeOnly;        // only instruments of type 1 (sample) register a sample;
                                 // AdLib and empty headers do not (show: type not read)
+    bool breakAfterPatternDelay;  // a break or jump waits until a delayed row has played all
+                                  // its repeats (show: it cuts the repeats short)
+    bool speedOneRowsAsSt3;     // at speed 1 every row plays one tick (show: a row entered by
+                                // a new pattern, a break or a jump is passed over, and a row
+                                // holding B or C lasts no tick)
+    bool resetLoopOnNewPattern;   // entering a pattern sets the loop start (SB0) to row 0,
+                                  // as ST3 does (show: it is kept)
 };
 
 extern const PlayerProfile showProfile;

@@ -29,7 +29,7 @@ SongLength measureSong(uint64_t maxUnits) {
             length.end = SongEnd::endOfOrders;
             return length;
         }
-        if (player.tick == 0) {  // a row advance: the next tick plays row `row`
+        if (player.rowAdvanced) {  // the tick entered row `row`
             const uint32_t order = player.orderIndex, row = player.row;
             // A pattern delay plays its row again; that is not a revisit.
             const bool repeat = player.patternDelayArmed && order == lastOrder && row == lastRow;

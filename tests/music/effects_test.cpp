@@ -291,7 +291,7 @@ TEST_F(EffectsTest, PatternLoopPlaysThreeTimesAndIgnoresBreaksWhileRunning) {
     std::vector<int> rows;
     for (int i = 0; i < 200 && rows.size() < 10; i++) {
         musicTick();
-        if (player.tick == 0) rows.push_back(player.orderIndex * 100 + player.row);
+        if (player.rowAdvanced) rows.push_back(player.orderIndex * 100 + player.row);
     }
     // The break on the SB2 row acts only once the loop has run out.
     EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 0, 1, 2, 0, 1, 2, 100}));
