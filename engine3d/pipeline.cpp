@@ -188,7 +188,9 @@ void emitTriangles(Object3D& object) {
         }
         if (!accepted) continue;
 
-        // Back-face test in 1/32 pixels: counter-clockwise on the screen (y down) faces the viewer.
+        // Back-face test in 1/32 pixels: counter-clockwise on the screen (y down)
+        // faces the viewer. The products are 64-bit, so that vertices far off
+        // the screen cannot wrap the sign.
         int64_t X[3], Y[3];
         for (int k = 0; k < 3; k++) {
             X[k] = triangle.vertex[k].x >> 11;
