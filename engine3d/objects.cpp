@@ -18,7 +18,7 @@ Object3D* createObject(int32_t vertexCount, int32_t faceCount, int32_t flags) {
     // objectCount, or a bad count, stops with a message.
     if (objectCount < 0 || objectCount >= maxObjects)
         fatalError("3D object table full: %d objects (at most %d)", objectCount, maxObjects);
-    if (vertexCount < 0 || vertexCount > 65536 || faceCount < 0)
+    if (vertexCount < 0 || faceCount < 0)
         fatalError("3D object with %d vertices and %d faces", vertexCount, faceCount);
     auto* object = static_cast<Object3D*>(allocMemory(sizeof(Object3D), "a 3D object"));
     object->texCoords = take<uint16_t[2]>(vertexCount, 4, "3D object texture coordinates");
