@@ -56,6 +56,8 @@ Layout layout;
 
 // Extra buffers for samples converted under the player profile.
 std::vector<std::vector<uint8_t>> convertedSamples;
+uint64_t convertedBytes = 0;
+constexpr uint64_t maxConvertedBytes = 64u << 20;
 uint8_t slot16Bit[instrumentSlots / 8];
 
 uint16_t read16(size_t at) { return static_cast<uint16_t>(moduleImage[at] | moduleImage[at + 1] << 8); }
@@ -112,6 +114,15 @@ bool loadInstrument(uint16_t number, const PlayerProfile& profile, std::string& 
         return false;
     }
 
+    // Converted copies are bounded in all: instruments may share one block of data.
+    if (profile.decodeAdpcm || profile.honourStereo || profile.honour16Bit || profile.honourSampleFormat) {
+        const uint64_t bytes = isAdpcm ? uint64_t{length} : uint64_t{length} * (is16Bit ? 2 : 1);
+        convertedBytes += std::min<uint64_t>(bytes, available);
+        if (convertedBytes > maxConvertedBytes) {
+            error = format("instrument %u: the samples need more than 64 MiB", number);
+            return false;
+        }
+    }
     const uint8_t* source;
     uint16_t cardFlags = is16Bit ? sample16Bit : 0;
     if (profile.decodeAdpcm && isAdpcm) {
@@ -267,6 +278,7 @@ bool loadModule(const PlayerProfile& profile, std::string& error) {
     if (!checkPatterns(profile, error)) return false;
 
     convertedSamples.clear();
+    convertedBytes = 0;
     std::memset(slot16Bit, 0, sizeof slot16Bit);
     for (uint16_t n = layout.instrumentCount; n >= 1; n--)
         if (!loadInstrument(n, profile, error)) return false;

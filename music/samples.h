@@ -19,6 +19,6 @@ struct SampleSource {
 std::vector<uint8_t> prepareSample(const SampleSource& source, uint32_t& length, size_t tail);
 
 // ModPlug's 4-bit ADPCM: a 16-byte table of signed deltas, then two samples a
-// byte, low nibble first. Returns signed 8-bit samples; bytes past `available`
-// decode as nibble 0.
+// byte, low nibble first. Returns signed 8-bit samples, as many as the data
+// holds (at most `length`).
 std::vector<int8_t> decodeAdpcm(const uint8_t* data, size_t available, uint32_t length);

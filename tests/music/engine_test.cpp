@@ -188,6 +188,40 @@ TEST_F(EngineTest, OrderListsThatBreakTheRulesEndWithoutAHang) {
     }
 }
 
+// Three ST3 rules that the player profile follows and the show does not.
+TEST_F(EngineTest, PlayerProfileRowRules) {
+    struct Case {
+        const char* name;
+        uint8_t speed;
+        std::vector<uint8_t> orders;
+        std::vector<std::vector<TestCell>> patterns;
+        uint64_t showRows, playerRows;
+    } cases[] = {
+        // Speed 1: the show scans row 3 on the tick that also applies its break, so the
+        // row entered (row 0 of the next order) is passed over: 3 rows an order, each
+        // counted as entered.
+        {"speed 1", 1, {0, 0, 255}, {{commandCell(3, 0, cmdC, 0x00)}}, 3 + 3, 4 + 4},
+        // A break on a delayed row: the show leaves after the first play and the two
+        // repeats fall on row 0 of the next order.
+        {"break on a delayed row", 6, {0, 0, 255},
+         {{commandCell(1, 0, cmdS, 0xE2), commandCell(1, 1, cmdC, 0x00)}}, 2 + 3, 4 + 4},
+        // The loop start is row 0 of each new pattern for ST3; the show keeps row 5
+        // from the first pattern, so the second pattern's loop goes back there.
+        {"loop start per pattern", 6, {0, 1, 255},
+         {{commandCell(5, 0, cmdS, 0xB0)}, {commandCell(10, 0, cmdS, 0xB1)}}, 64 + 11 + 6 + 53, 64 + 11 + 11 + 53},
+    };
+    for (const Case& c : cases) {
+        TestModule m;
+        m.speed = c.speed;
+        m.orders = c.orders;
+        m.patterns = c.patterns;
+        ASSERT_TRUE(start(m));
+        EXPECT_EQ(measureSong().rows, c.showRows) << c.name;
+        ASSERT_TRUE(start(m, 0, playerProfile));
+        EXPECT_EQ(measureSong().rows, c.playerRows) << c.name;
+    }
+}
+
 TEST_F(EngineTest, NotesOutOfTheCardsRangeStaySilent) {
     TestModule m;
     m.instruments[0].c2Speed = 60000;

@@ -245,6 +245,18 @@ TEST_F(LoaderTest, PlayerProfileConvertsSixteenBitStereoSignedAndAdpcmSamples) {
     EXPECT_FALSE(sampleIs16Bit(1));
 }
 
+TEST_F(LoaderTest, AdpcmLengthIsBoundedByItsData) {
+    // The header claims four thousand million samples; the data holds four.
+    TestInstrument packed{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0x11, 0x11}};
+    packed.packing = 4;
+    packed.length = 0xFFFFFFF0;
+    TestModule m;
+    m.instruments = {packed};
+    ASSERT_TRUE(start(m, 0, playerProfile)) << musicError();
+    ASSERT_EQ(RecordingCard::samples.size(), 1u);
+    EXPECT_LT(RecordingCard::samples[0].length, 2 * bytes.size());  // what the file holds past the table
+}
+
 TEST_F(LoaderTest, PlayerProfileRejectsAnUnknownPacking) {
     TestModule m;
     m.instruments[0].packing = 1;
