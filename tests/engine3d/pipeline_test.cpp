@@ -7,6 +7,7 @@
 #include "engine3d/pipeline.h"
 #include "engine3d/sphere.h"
 #include "harness.h"
+#include "platform/memory_pools.h"
 #include "shell/memory.h"
 
 namespace {
@@ -310,4 +311,14 @@ TEST_F(Pipeline, RendersALitSphereInTheMiddleOfTheScreen) {
             }
         }
     EXPECT_GT(covered, 2500);
+}
+
+TEST(EngineInit, ScreenBufferTablesAndCamera) {
+    startEngine();
+    // The ScreenBuffer sits one row into a high-pool block of 67840 bytes.
+    EXPECT_GE(screenBuffer - 320, highPool.base);
+    EXPECT_LE(screenBuffer + screenSize + 3520, highPool.base + highPool.size);
+    EXPECT_EQ(fieldOfView, 1.48353f);
+    const struct { int i, third; } thirds[] = {{0, 0}, {2, 0}, {3, 1}, {30, 10}, {8999, 2999}};
+    for (auto [i, third] : thirds) EXPECT_EQ(divideBy3Table[i], third);
 }
