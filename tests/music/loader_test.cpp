@@ -171,7 +171,7 @@ TEST_F(LoaderTest, RejectsWhatItCannotPlayWithAReason) {
         {"instruments", [](auto& f) { f[0x22] = 0; f[0x23] = 0x08; }, "too many instruments"},
         {"pattern start", [](auto& f) { f[0x60 + 2 + 2] = 0xFF; f[0x60 + 2 + 3] = 0xFF; },
          "pattern 0 starts past the end of the file"},
-        {"pattern data", [](auto& f) { f.resize(f.size() - 10); }, "pattern 0 runs past the end of the file"},
+        {"pattern data", [](auto& f) { f.erase(f.end() - 10, f.end()); }, "pattern 0 runs past the end of the file"},
         {"instrument header", [](auto& f) { f[0x60 + 2] = 0xFF; f[0x60 + 3] = 0x0F; },
          "instrument 1: its header runs past the end of the file"},
     };
@@ -203,7 +203,7 @@ TEST_F(LoaderTest, PlayerProfilePlaysATruncatedPatternAndTheShowRejectsIt) {
     TestModule m;
     m.patterns[0] = {{0, 0, 0x40, 1}};
     std::vector<uint8_t> f = writeModule(m);
-    f.resize(f.size() - 20);  // only 44 of the 64 row ends are left
+    f.erase(f.end() - 20, f.end());  // only 44 of the 64 row ends are left
     EXPECT_FALSE(musicStart(f.data(), f.size(), 0, showProfile));
     ASSERT_TRUE(musicStart(f.data(), f.size(), 0, playerProfile)) << musicError();
     runToRow(0, 0);

@@ -1,0 +1,66 @@
+// morvik-s3m --info as a program: the JSON line, and a clear refusal.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "module_writer.h"
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+};
+
+ToolRun runTool(const std::string& arguments) {
+    const char* bin = std::getenv("MORVIK_BIN");
+    const std::string command = std::string(bin ? bin : ".") + "/morvik-s3m " + arguments + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+TEST(S3mInfo, PrintsOneJsonObjectWithTheSongLength) {
+    TestModule m;
+    m.title = "a \"quoted\" title";
+    m.orders = {0, 0, 255};
+    m.tempo = 125;
+    writeFile("info_test.s3m", writeModule(m));
+    const ToolRun run = runTool("info_test.s3m --info");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out,
+              "{\"title\":\"a \\\"quoted\\\" title\",\"orders\":3,\"patterns\":1,\"instruments\":1,"
+              "\"channels\":4,\"enabledChannels\":4,\"speed\":6,\"tempo\":125,\"seconds\":15.360,"
+              "\"rows\":128,\"end\":\"end\"}\n");
+}
+
+TEST(S3mInfo, RefusesWhatItCannotPlay) {
+    writeFile("info_bad.s3m", {1, 2, 3});
+    struct Case {
+        std::string arguments, message;
+        int status;
+    } cases[] = {
+        {"info_bad.s3m --info", "info_bad.s3m: not an S3M module", 1},
+        {"no_such_file.s3m --info", "no_such_file.s3m: No such file or directory", 1},
+        {". --info", ".: is a directory", 1},
+        {"info_bad.s3m --bogus", "unknown option --bogus", 2},
+        {"info_bad.s3m", "usage:", 2},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << c.arguments << ": " << run.out;
+    }
+}
+
+}  // namespace
