@@ -107,8 +107,9 @@ bool loadInstrument(uint16_t number, const PlayerProfile& profile, std::string& 
     if (profile.fullSampleSegment) segment |= size_t{moduleImage[header + insSegmentHigh]} << 16;
     const size_t dataOffset = segment * 16;
     const size_t available = dataOffset < moduleSize ? moduleSize - dataOffset : 0;
-    const bool is16Bit = profile.honour16Bit && (flags & 4);
     const bool isAdpcm = moduleImage[header + insPacking] == 4;
+    // ADPCM packs 8-bit samples only: a 16-bit flag beside it is not honoured.
+    const bool is16Bit = profile.honour16Bit && (flags & 4) && !(profile.decodeAdpcm && isAdpcm);
     if (profile.decodeAdpcm && moduleImage[header + insPacking] != 0 && !isAdpcm) {
         error = format("instrument %u: its sample uses an unknown packing", number);
         return false;

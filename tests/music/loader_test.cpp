@@ -255,6 +255,14 @@ TEST_F(LoaderTest, AdpcmLengthIsBoundedByItsData) {
     ASSERT_TRUE(start(m, 0, playerProfile)) << musicError();
     ASSERT_EQ(RecordingCard::samples.size(), 1u);
     EXPECT_LT(RecordingCard::samples[0].length, 2 * bytes.size());  // what the file holds past the table
+
+    // ADPCM data is 8-bit: a 16-bit flag beside it would have the card read twice
+    // the decoded bytes (found by the fuzzer).
+    m.instruments[0].flags = 4;
+    RecordingCard::install();
+    ASSERT_TRUE(start(m, 0, playerProfile)) << musicError();
+    EXPECT_EQ(RecordingCard::samples.at(0).flags, 0);
+    EXPECT_FALSE(sampleIs16Bit(1));
 }
 
 TEST_F(LoaderTest, PlayerProfileRejectsAnUnknownPacking) {
