@@ -45,7 +45,7 @@ SDL_Rect pictureRect() {
 
 bool desktopOpenWindow(int scale, bool full) {
     if (window) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "morvik: no window (%s); the show runs without a picture\n", SDL_GetError());
         return false;
     }
@@ -74,7 +74,9 @@ void desktopCloseWindow() {
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The video subsystem stays initialised until the process ends: quitting it
+    // unloads the window system's libraries, which leaves their allocations
+    // without a name for leak checkers to recognise.
 }
 
 void desktopPresent(const uint8_t* pixels, const uint8_t* palette6) {
