@@ -104,7 +104,10 @@ TEST(SilentShow, SameRunSameFrames) {
 TEST(DesktopShow, RunsInAWindowUnderXvfb) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     const char* bin = std::getenv("MORVIK_BIN");
-    std::string cmd = std::string("SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' '") +
+    // The window system's libraries keep a few allocations to the end; a
+    // sanitizer build is told to expect them.
+    std::string cmd = std::string("LSAN_OPTIONS=suppressions=" MORVIK_SOURCE_DIR "/tests/lsan.supp ") +
+                      "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' '" +
                       (bin ? bin : ".") + "/morvik' --max-frames 140 --trace desktop.jsonl >desktop.stdout 2>desktop.stderr";
     int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc)) << readAll("desktop.stderr");
