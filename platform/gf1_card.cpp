@@ -26,10 +26,11 @@ constexpr uint32_t timerStepsPerSecond = 12500;     // timer 1 counts in 80-us s
 constexpr uint32_t rateTable[19] = {44100, 41160, 38587, 36317, 34300, 32494, 30870, 29400, 28063, 26843,
                                     25725, 24696, 23746, 22866, 22050, 21289, 20580, 19916, 19293};
 
-// Master gain 3/8 (8.5 dB of headroom): 14 voices at full volume with ordinary
-// music stay below full scale; peaks above 75% of full scale are bent smoothly
-// towards it instead of clipping hard.
-constexpr int64_t masterGainTimes8 = 3;
+// Master gain 3/4. The driver's loudest volume (0xF120) is already 5.5 dB down
+// and a centred voice 3 dB more, so one full 8-bit voice peaks near -11 dBFS and
+// ordinary 14-voice music stays below full scale; peaks above 75% of full scale
+// are bent smoothly towards it instead of clipping hard.
+constexpr int64_t masterGainTimes8 = 6;
 constexpr int32_t clipKnee = 24576;
 
 bool isWordRegister(uint8_t reg) {

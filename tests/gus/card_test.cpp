@@ -213,8 +213,8 @@ TEST_F(CardTest, SixteenBitVoicePlaysWords) {
     selectVoice(0);
     setRegister8(regVoiceControl, 8 | 4);
     std::vector<int16_t> out = render(64);
-    // 0x2000 x 0.527 (0xF120) x 3/8 (master gain) on the right only.
-    EXPECT_NEAR(out[2 * 32 + 1], 0x2000 * 0.527 * 3 / 8, 20);
+    // 0x2000 x 0.527 (0xF120) x 3/4 (master gain) on the right only.
+    EXPECT_NEAR(out[2 * 32 + 1], 0x2000 * 0.527 * 3 / 4, 20);
     EXPECT_EQ(out[2 * 32], 0);
 }
 }  // namespace
