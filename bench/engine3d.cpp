@@ -104,6 +104,30 @@ void BM_RenderTerrain(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderTerrain)->Unit(benchmark::kMillisecond);
 
+// The curling landscape's per-frame work: maps rebuilt from moving phases,
+// the grid re-dressed, and the frame drawn with the depth bend at its cap.
+void BM_RenderCurlingTerrain(benchmark::State& state) {
+    Frame frame;
+    objectCount = 0;
+    for (int32_t& p : wavePhases) p = 0;
+    cameraEye[0] = 0, cameraEye[1] = -300, cameraEye[2] = 400;
+    cameraTarget[0] = 150, cameraTarget[1] = 50, cameraTarget[2] = 750;
+    cameraRoll = 0;
+    terrainCreate();
+    bendOn();
+    bendFactor = 3000;
+    for (auto _ : state) {
+        wavePhases[0] += 6, wavePhases[1] -= 3, wavePhases[2] -= 4, wavePhases[3] += 9, terrainWavePhase -= 6;
+        terrainBuildMaps();
+        terrainUpdate();
+        engineRenderFrame();
+        benchmark::ClobberMemory();
+    }
+    bendOff();
+    state.counters["triangles"] = trianglesKept;
+}
+BENCHMARK(BM_RenderCurlingTerrain)->Unit(benchmark::kMillisecond);
+
 // The blob scene's frame: five 290-vertex spheres, lit, four of them fogged.
 void BM_RenderSpheres(benchmark::State& state) {
     Frame frame;
