@@ -42,6 +42,12 @@ void traceCapture(uint32_t frame, std::string_view file) {
     std::fprintf(traceOut, "{\"frame\":%u,\"capture\":%s}\n", frame, jsonString(file).c_str());
 }
 
+void traceCount(uint32_t frame, std::string_view name, uint64_t value) {
+    if (!traceOut) return;
+    std::fprintf(traceOut, "{\"frame\":%u,%s:%llu}\n", frame, jsonString(name).c_str(),
+                 static_cast<unsigned long long>(value));
+}
+
 void traceEnd(uint32_t frame, std::string_view how) {
     if (!traceOut) return;
     std::fprintf(traceOut, "{\"frame\":%u,\"end\":%s}\n", frame, jsonString(how).c_str());

@@ -7,6 +7,7 @@
 #include "gus/driver.h"
 #include "music/player.h"
 #include "platform/console.h"
+#include "platform/trace.h"
 #include "platform/vga.h"
 #include "scenes/backdrop.h"
 #include "scenes/tile_tables.h"
@@ -71,6 +72,8 @@ void runProgram() {
     setGraphicsMode();
     installFrameTimer();
     runShow();
+    traceCount(frameCount.load(), "droppedTriangles", droppedTriangles);
+    traceEnd(frameCount.load(), showEnding);
     if (!soundOff) soundShutdown();
     setTextMode();
     restoreFrameTimer();

@@ -9,6 +9,7 @@
 
 SoftClock softClock{6, 0, 0};
 uint32_t scriptIndex = 0;
+const char* showEnding = "script";
 
 namespace {
 SceneRenderer sceneRenderer = nullptr;
@@ -43,7 +44,7 @@ void runShow() {
     sceneRenderer = nullptr;
     frameHook.store(fadeFrame);
 
-    const char* ending = "script";
+    showEnding = "script";
     for (;;) {
         waitFrame();
         if (sceneRenderer) sceneRenderer();
@@ -58,10 +59,9 @@ void runShow() {
             entry.action();
         }
         if (quitRequested.load()) {
-            ending = "escape";
+            showEnding = "escape";
             break;
         }
     }
-    traceEnd(frameCount.load(), ending);
     frameHook.store(emptyFrameHook);
 }

@@ -22,6 +22,8 @@ extern uint32_t scriptIndex;  // the next script entry to wait for
 
 // Runs the script until its end marker or Escape.
 void runShow();
+// How the last runShow ended: "script" or "escape".
+extern const char* showEnding;
 MusicPosition musicPosition();
 // The routine the main loop calls every frame from the next frame on; nullptr for none.
 void setSceneRenderer(SceneRenderer renderer);

@@ -16,11 +16,11 @@ TEST(SilentShow, EveryScriptRowRunsOnItsSoftClockFrame) {
     MorvikRun r = runMorvik("--headless --trace silent.jsonl", "", "silent");
     ASSERT_EQ(0, r.status) << r.err;
     auto t = readTrace("silent.jsonl");
-    ASSERT_EQ(43u, t.size());
+    ASSERT_EQ(44u, t.size());  // 42 rows, the triangle count, the end
     // Row k of the script at (order, row) is due on frame (order*64 + row) * 6;
     // rows that share a position follow on consecutive frames.
     long previousFrame = 0;
-    for (size_t k = 0; k + 1 < t.size(); ++k) {
+    for (size_t k = 0; k + 2 < t.size(); ++k) {
         EXPECT_EQ(static_cast<long>(k), t[k].entry);
         long due = (t[k].order * 64 + t[k].row) * 6;
         EXPECT_EQ(std::max({due, previousFrame + 1, 1L}), t[k].frame) << t[k].text;
@@ -29,6 +29,7 @@ TEST(SilentShow, EveryScriptRowRunsOnItsSoftClockFrame) {
     EXPECT_EQ("openingSceneStart", t[0].action);
     EXPECT_EQ(1, t[0].frame);
     EXPECT_EQ(1440, t[2].frame);
+    EXPECT_EQ(R"({"frame":10728,"droppedTriangles":0})", t[42].text);
     EXPECT_EQ(R"({"frame":10728,"end":"script"})", t.back().text);
 }
 
@@ -57,7 +58,7 @@ TEST(SilentShow, EscapeEndsTheShow) {
         MorvikRun r = runMorvik(std::string("--headless --trace esc.jsonl --press ") + c.press, "", "esc");
         ASSERT_EQ(0, r.status) << r.err;
         auto t = readTrace("esc.jsonl");
-        ASSERT_EQ(c.rows + 1, t.size()) << c.press;
+        ASSERT_EQ(c.rows + 2, t.size()) << c.press;  // the rows, the triangle count, the end
         EXPECT_EQ("escape", t.back().end) << c.press;
         EXPECT_EQ(c.lastFrame, t.back().frame) << c.press;
     }
