@@ -295,7 +295,8 @@ bool loadModule(const PlayerProfile& profile, std::string& error) {
     player.tempo = tempo;
     player.tickLength = tickLengthFor(tempo);
     player.speed = speed;
-    player.tick = 1;
+    // The next tick adds 1: the row advance comes when the counter meets the speed.
+    player.tick = profile.firstRowOnFirstTick ? static_cast<uint8_t>(speed - 1) : 1;
     moduleInfo.speed = speed;
     moduleInfo.tempo = tempo;
     moduleInfo.playable = true;

@@ -19,6 +19,7 @@ const PlayerProfile showProfile{
     .breakAfterPatternDelay = false,
     .speedOneRowsAsSt3 = false,
     .resetLoopOnNewPattern = false,
+    .firstRowOnFirstTick = false,
 };
 
 // morvik-s3m: real-world modules as their trackers played them.
@@ -40,4 +41,5 @@ const PlayerProfile playerProfile{
     .breakAfterPatternDelay = true,
     .speedOneRowsAsSt3 = true,
     .resetLoopOnNewPattern = true,
+    .firstRowOnFirstTick = true,
 };

@@ -53,26 +53,29 @@ std::vector<double> envelope(const std::vector<int16_t>& stereo, uint32_t rate) 
     return e;
 }
 
-double correlation(const std::vector<double>& a, const std::vector<double>& b, size_t lag) {
-    const size_t n = std::min(a.size() > lag ? a.size() - lag : 0, b.size());
+// Pearson correlation of a[i + lag] with b[i]; a negative lag shifts b instead.
+double correlation(const std::vector<double>& a, const std::vector<double>& b, long lag) {
+    const size_t da = lag > 0 ? size_t(lag) : 0, db = lag < 0 ? size_t(-lag) : 0;
+    const size_t n = std::min(a.size() > da ? a.size() - da : 0, b.size() > db ? b.size() - db : 0);
     if (n < 4) return NAN;
     double ma = 0, mb = 0;
-    for (size_t i = 0; i < n; ++i) ma += a[i + lag], mb += b[i];
+    for (size_t i = 0; i < n; ++i) ma += a[i + da], mb += b[i + db];
     ma /= double(n), mb /= double(n);
     double cov = 0, va = 0, vb = 0;
     for (size_t i = 0; i < n; ++i) {
-        cov += (a[i + lag] - ma) * (b[i] - mb);
-        va += (a[i + lag] - ma) * (a[i + lag] - ma);
-        vb += (b[i] - mb) * (b[i] - mb);
+        cov += (a[i + da] - ma) * (b[i + db] - mb);
+        va += (a[i + da] - ma) * (a[i + da] - ma);
+        vb += (b[i + db] - mb) * (b[i + db] - mb);
     }
     return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : NAN;
 }
 
-// The engine starts a song `speed` ticks late and a note sounds from the full
-// tick after its row (the design's timing), so ours may lag by up to 0.5 s.
+// A note sounds from the full tick after its row (the design's timing), and
+// players differ in where they place the song's first tick: the two envelopes
+// are compared with either one up to half a second ahead.
 double bestCorrelation(const std::vector<double>& ours, const std::vector<double>& theirs) {
     double best = -1;
-    for (size_t lag = 0; lag <= 10; ++lag) {
+    for (long lag = -10; lag <= 10; ++lag) {
         double c = correlation(ours, theirs, lag);
         if (!std::isnan(c) && c > best) best = c;
     }
@@ -85,8 +88,11 @@ int run(const std::string& command) { return std::system((command + " >/dev/null
 // differ in how the engine plays their effects (see the lead's notes).
 const char* const agreeing[] = {
     "mpt_AmigaLimits", "mpt_LoopReset", "mpt_OffsetLoopWraparound", "mpt_OffsetPastSampleEnd", "mpt_PeriodLimitUpper",
-    "mpt_PortaAfterArp", "mpt_RetrigSlide", "xmp_format_s3m_schism", "xmp_inside_out",
+    "mpt_PortaAfterArp", "mpt_RetrigSlide", "xmp_inside_out", "xmp_pattern_jump_mpt_break",
+    "xmp_pattern_jump_st3_break",
 };
+// xmp_format_s3m_schism is one row, 0.12 s: two or three 50 ms windows are too few
+// for an envelope to say anything.
 
 fs::path corpusDir() {
     if (const char* env = std::getenv("MORVIK_S3M_CORPUS")) return env;
