@@ -132,28 +132,7 @@ BENCHMARK(BM_RenderCurlingTerrain)->Unit(benchmark::kMillisecond);
 void BM_RenderSpheres(benchmark::State& state) {
     Frame frame;
     objectCount = 0;
-    buildSphereFaces();
-    buildSphereVertices();
-    for (int i = 0; i < 5; i++) {
-        Object3D* o = createObject(sphereVertexCount, sphereFaceCount, i == 0 ? FLAG_GOURAUD : FLAG_GOURAUD | FLAG_FOG);
-        o->vertices = sphereVertices;
-        o->faces = sphereFaces;
-        o->texCoords = sphereTexCoords;
-        for (int n = 0; n < sphereVertexCount; n++) {
-            int32_t normal[3] = {sphereVertices[n][0], sphereVertices[n][1], sphereVertices[n][2]};
-            normalizeTo1024(normal);
-            for (int k = 0; k < 3; k++) o->vertexNormals[n][k] = normal[k];
-        }
-        if (i > 0) {
-            const int32_t angle = 3072 - 1024 * (i - 1);
-            o->position[0] = static_cast<float>(mulSin(1300, angle));
-            o->position[2] = static_cast<float>(mulCos(1300, angle));
-        }
-    }
-    cameraEye[0] = 700, cameraEye[1] = -400, cameraEye[2] = 300;
-    cameraTarget[0] = cameraTarget[1] = cameraTarget[2] = 0;
-    cameraRoll = 0.3f;
-    lightPoint[0] = 1100, lightPoint[1] = 0, lightPoint[2] = 0;
+    setUpFiveSpheres(false);
     for (auto _ : state) {
         engineRenderFrame();
         benchmark::ClobberMemory();

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "engine3d/math.h"
+#include "engine3d/objects.h"
 #include "engine3d/pipeline.h"
 #include "engine3d/rasteriser.h"
+#include "engine3d/sphere.h"
 #include "shell/screen.h"
 
 // engineInit and buildSineTable, once per process.
@@ -65,4 +67,38 @@ inline std::vector<const ScreenTriangle*> keptTriangles() {
     for (int b = depthBucketCount - 1; b >= 1; b--)
         for (const ScreenTriangle* t = depthBuckets[b]; t; t = t->next) all.push_back(t);
     return all;
+}
+
+// An object of the lathe sphere, built afresh, its vertex normals of length 1024.
+inline Object3D* createSphereObject(uint8_t flags) {
+    buildSphereFaces();
+    buildSphereVertices();
+    Object3D* o = createObject(sphereVertexCount, sphereFaceCount, flags);
+    o->vertices = sphereVertices;
+    o->faces = sphereFaces;
+    o->texCoords = sphereTexCoords;
+    for (int n = 0; n < sphereVertexCount; n++) {
+        int32_t normal[3] = {sphereVertices[n][0], sphereVertices[n][1], sphereVertices[n][2]};
+        normalizeTo1024(normal);
+        for (int k = 0; k < 3; k++) o->vertexNormals[n][k] = normal[k];
+    }
+    return o;
+}
+
+// The blob scene's kind of frame: five spheres, one in the middle and four
+// around it, lit, four of them fogged; `turned` gives each its own turn.
+inline void setUpFiveSpheres(bool turned) {
+    for (int i = 0; i < 5; i++) {
+        Object3D* o = createSphereObject(i == 0 ? FLAG_GOURAUD : FLAG_GOURAUD | FLAG_FOG);
+        if (i > 0) {
+            const int32_t angle = 3072 - 1024 * (i - 1);
+            o->position[0] = static_cast<float>(mulSin(1300, angle));
+            o->position[2] = static_cast<float>(mulCos(1300, angle));
+        }
+        if (turned) o->rotation[1] = 0.25f * i;
+    }
+    cameraEye[0] = 700, cameraEye[1] = -400, cameraEye[2] = 300;
+    cameraTarget[0] = cameraTarget[1] = cameraTarget[2] = 0;
+    cameraRoll = 0.3f;
+    lightPoint[0] = 1100, lightPoint[1] = 0, lightPoint[2] = 0;
 }

@@ -269,17 +269,7 @@ TEST_F(Pipeline, FacesNamingMissingVerticesAreSkipped) {
 }
 
 TEST_F(Pipeline, RendersALitSphereInTheMiddleOfTheScreen) {
-    buildSphereFaces();
-    buildSphereVertices();
-    Object3D* sphere = createObject(sphereVertexCount, sphereFaceCount, FLAG_GOURAUD | FLAG_FOG);
-    sphere->vertices = sphereVertices;
-    sphere->faces = sphereFaces;
-    sphere->texCoords = sphereTexCoords;
-    for (int n = 0; n < sphereVertexCount; n++) {
-        int32_t normal[3] = {sphereVertices[n][0], sphereVertices[n][1], sphereVertices[n][2]};
-        normalizeTo1024(normal);
-        for (int k = 0; k < 3; k++) sphere->vertexNormals[n][k] = normal[k];
-    }
+    createSphereObject(FLAG_GOURAUD | FLAG_FOG);
     cameraEye[0] = 0, cameraEye[1] = -1500, cameraEye[2] = 0;
     cameraTarget[0] = cameraTarget[1] = cameraTarget[2] = 0;
     cameraRoll = 0;
