@@ -88,8 +88,8 @@ int run(const std::string& command) { return std::system((command + " >/dev/null
 // differ in how the engine plays their effects (see the lead's notes).
 const char* const agreeing[] = {
     "mpt_AmigaLimits", "mpt_LoopReset", "mpt_OffsetLoopWraparound", "mpt_OffsetPastSampleEnd", "mpt_PeriodLimitUpper",
-    "mpt_PortaAfterArp", "mpt_RetrigSlide", "xmp_inside_out", "xmp_pattern_jump_mpt_break",
-    "xmp_pattern_jump_st3_break",
+    "mpt_PortaAfterArp", "mpt_RetrigAfterNoteCut", "mpt_RetrigSlide", "openmpt_unittest_test", "xmp_inside_out",
+    "xmp_pattern_jump_mpt_break", "xmp_pattern_jump_st3_break",
 };
 // xmp_format_s3m_schism is one row, 0.12 s: two or three 50 ms windows are too few
 // for an envelope to say anything.
