@@ -85,7 +85,7 @@ double bestCorrelation(const std::vector<double>& ours, const std::vector<double
 int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
 // Modules whose envelopes agree with openmpt123's at 0.9 or better; the rest
-// differ in how the engine plays their effects (see the lead's notes).
+// differ in how the engine plays their effects (the test prints each file's figure).
 const char* const agreeing[] = {
     "mpt_AmigaLimits", "mpt_LoopReset", "mpt_OffsetLoopWraparound", "mpt_OffsetPastSampleEnd", "mpt_PeriodLimitUpper",
     "mpt_PortaAfterArp", "mpt_RetrigAfterNoteCut", "mpt_RetrigSlide", "openmpt_unittest_test", "xmp_inside_out",
