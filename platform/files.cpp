@@ -23,7 +23,9 @@ bool writeFile(OutputFile* file, const void* data, size_t bytes) {
 
 bool closeFile(OutputFile* file) {
     if (!file) return false;
-    bool ok = file->ok && std::fclose(file->f) == 0;
+    // Always closed, also after a failed write, so a failure leaks no descriptor.
+    const bool closed = std::fclose(file->f) == 0;
+    const bool ok = file->ok && closed;
     delete file;
     return ok;
 }

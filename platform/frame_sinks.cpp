@@ -37,11 +37,11 @@ bool runProgram(std::vector<std::string> args, int* stdinPipe, pid_t* pidOut) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    int fds[2] = {-1, -1};
+    if (stdinPipe && pipe(fds) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    int fds[2] = {-1, -1};
     if (stdinPipe) {
-        if (pipe(fds) != 0) return false;
         posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
         posix_spawn_file_actions_addclose(&actions, fds[1]);
         posix_spawn_file_actions_addclose(&actions, fds[0]);

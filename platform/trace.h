@@ -2,7 +2,7 @@
 //   {"frame":F,"entry":K,"action":"name","order":O,"row":R}
 //   {"frame":F,"capture":"capture.tga"}
 //   {"frame":F,"droppedTriangles":N}   (triangles past the 4000th of a frame, whole run)
-//   {"frame":F,"end":"script"}  (or "escape", or "max-frames")
+//   {"frame":F,"end":"script"}  (or "escape"; --max-frames ends as Escape does)
 // F counts frames from the start of the show loop, the first frame being 1; 0
 // during start-up.
 #pragma once

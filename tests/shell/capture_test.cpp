@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -12,6 +15,15 @@
 #include "timeline/fader.h"
 
 namespace {
+int openDescriptors() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
 std::vector<uint8_t> readCapture() {
     std::ifstream in("capture.tga", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -49,6 +61,17 @@ TEST(Capture, ItsColoursAreTheFullPaletteEvenDuringAFade) {
     EXPECT_EQ(160, f[18]);
     std::memset(fadePalette, 0, sizeof fadePalette);
     fadeLevel = 0;
+}
+
+TEST(Capture, AFailedWriteLeavesNoFileOpen) {
+    // capture.tga on a full disk: the writes fail, the show goes on, and each
+    // attempt must still close its file.
+    std::remove("capture.tga");
+    ASSERT_EQ(0, symlink("/dev/full", "capture.tga"));
+    const int before = openDescriptors();
+    for (int i = 0; i < 3; ++i) captureScreen();
+    EXPECT_EQ(before, openDescriptors());
+    std::remove("capture.tga");
 }
 
 TEST(Keyboard, PressAndReleaseBothAct) {
