@@ -73,15 +73,17 @@ void tonePorta(int ch) {
     ChannelState& c = channelState[ch];
     if (c.portaTarget == 0) return;
     const uint32_t step = c.tonePortaSpeed * 16u;
+    // Faithful: a step that lands exactly on the target has not passed it, so
+    // the target is kept until the next tick's step (from above) goes past it.
     if (c.portaTarget > c.period) {
-        if (c.portaTarget - c.period <= step) {
+        if (c.portaTarget - c.period < step) {
             c.period = c.portaTarget;
             c.portaTarget = 0;
         } else {
             c.period += step;
         }
     } else {
-        if (c.period - c.portaTarget <= step) {
+        if (c.period - c.portaTarget < step) {
             c.period = c.portaTarget;
             c.portaTarget = 0;
         } else {
@@ -91,7 +93,7 @@ void tonePorta(int ch) {
     c.flags |= frequencyChanged;
 }
 
-// The design left the vibrato step empty; this is the usual one: the saved
+// The 1990s player's vibrato step was empty; this is the usual one: the saved
 // period modulated by the waveform, depth y (a quarter of it for U), speed x
 // steps of 2/128 of a turn per tick.
 void vibrato(int ch) {
@@ -153,7 +155,7 @@ void retrigger(int ch) {
     }
 }
 
-// Tremolo waveforms: 0 and 1 use the sine table (faithful: the design has no
+// Tremolo waveforms: 0 and 1 use the sine table (faithful: the 1990s player had no
 // ramp for 1); 2 is a ramp down and 3 a square.
 void tremolo(int ch) {
     ChannelState& c = channelState[ch];
@@ -343,11 +345,12 @@ void noteCutSetup(ChannelState& c, uint8_t y) {
     c.tickHandler = noteCut;
 }
 
-// SEx: the row is played x more times. The design re-armed the counter each
-// time the row was scanned again, so the row repeated for ever; it is armed
-// once per row here.
+// SEx: the row is played x more times. Departure: the 1990s player re-armed
+// the counter each time the row was scanned again, so the row repeated for
+// ever; a row being played again is not armed here.
 void patternDelay(uint8_t y) {
-    if (player.patternDelayArmed) return;
+    if (player.rowRepeating) return;
+    if (player.patternDelayArmed && musicProfile.firstPatternDelayOnly) return;
     player.rowRepeat = y + 1;
     player.patternDelayArmed = y != 0;
 }

@@ -327,6 +327,7 @@ bool loadModule(const PlayerProfile& profile, std::string& error) {
     }
     player.rowRepeat = 1;
     player.patternDelayArmed = false;
+    player.rowRepeating = false;
     player.breakRow = 1;  // row 0 of the next pattern: the first row advance enters order 0
     player.playing = 1;
     return true;

@@ -199,6 +199,7 @@ void musicTick() {
         } else {
             repeating = true;
         }
+        player.rowRepeating = repeating;
     }
     // Faithful: the advance tick scans row + 1 of the buffer before a new
     // pattern is fetched, so a note delayed to tick `speed` sounds there.

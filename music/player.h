@@ -47,6 +47,7 @@ struct PlayerState {
     uint8_t patternLoopRow = 0, patternLoopCount = 0;
     uint16_t channelCount = 0;  // channels processed
     bool patternDelayArmed = false;  // SEx has armed the repeats of the current row
+    bool rowRepeating = false;       // the current row is being played again (pattern delay)
     bool rowAdvanced = false;        // the last tick was a row advance
 };
 

@@ -19,6 +19,7 @@ const PlayerProfile showProfile{
     .breakAfterPatternDelay = false,
     .speedOneRowsAsSt3 = false,
     .resetLoopOnNewPattern = false,
+    .firstPatternDelayOnly = false,
     .firstRowOnFirstTick = false,
 };
 
@@ -41,5 +42,6 @@ const PlayerProfile playerProfile{
     .breakAfterPatternDelay = true,
     .speedOneRowsAsSt3 = true,
     .resetLoopOnNewPattern = true,
+    .firstPatternDelayOnly = true,
     .firstRowOnFirstTick = true,
 };

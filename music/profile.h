@@ -32,6 +32,8 @@ struct PlayerProfile {
                                 // holding B or C lasts no tick)
     bool resetLoopOnNewPattern;   // entering a pattern sets the loop start (SB0) to row 0,
                                   // as ST3 does (show: it is kept)
+    bool firstPatternDelayOnly;   // of several SEx on one row the first counts, as ST3 does
+                                  // (show: each sets the count, so the last one counts)
     bool firstRowOnFirstTick;     // the song's first row starts on the first tick (show: the
                                   // counter starts at 1, so it starts speed - 1 ticks late,
                                   // 255 ticks at speed 1)

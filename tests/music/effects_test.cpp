@@ -112,6 +112,24 @@ TEST_F(EffectsTest, TonePortamentoSlidesToTheNoteWithoutRestartingIt) {
     EXPECT_EQ(channelState[0].period, cs4);
 }
 
+TEST_F(EffectsTest, TonePortamentoLandingExactlyOnItsTargetKeepsItForTheNextTick) {
+    // Speed 4: three steps of 128 take C-4 (6847) exactly to C#-4 (6463) on the
+    // row's last tick, so the target is still held; a plain D-4 (6100) follows
+    // and a G00 without a note slides back up to C#-4.
+    TestModule m;
+    m.speed = 4;
+    m.patterns[0] = {noteCell(0, 0, 0x40), noteCell(1, 0, 0x41, cmdG, 0x08), noteCell(2, 0, 0x42),
+                     commandCell(3, 0, cmdG, 0x00)};
+    ASSERT_TRUE(start(m));
+    runToRow(0, 2);
+    EXPECT_EQ(channelState[0].period, 6100u);
+    EXPECT_EQ(channelState[0].portaTarget, 6463u);
+    runToRow(0, 3);
+    EXPECT_EQ(channelState[0].period, 6228u);
+    EXPECT_EQ(afterEachTick(2, [] { return channelState[0].period; }), (P{6356, 6463}));
+    EXPECT_EQ(channelState[0].portaTarget, 0u);
+}
+
 TEST_F(EffectsTest, TonePortamentoWithNothingSoundingPlaysTheNote) {
     TestModule m;
     m.patterns[0] = {noteCell(0, 0, 0x40, cmdG, 0x08)};
@@ -298,12 +316,27 @@ TEST_F(EffectsTest, PatternLoopPlaysThreeTimesAndIgnoresBreaksWhileRunning) {
 }
 
 TEST_F(EffectsTest, PatternDelayRepeatsItsRowXTimes) {
-    TestModule m;
-    m.patterns[0] = {noteCell(1, 0, 0x40, cmdS, 0xE2)};
-    ASSERT_TRUE(start(m));
-    const SongLength length = measureSong();
-    EXPECT_EQ(length.end, SongEnd::endOfOrders);
-    EXPECT_EQ(length.rows, 64u + 2);
+    struct Case {
+        const char* name;
+        std::vector<TestCell> cells;
+        uint64_t showRows, playerRows;
+    } cases[] = {
+        {"SE2", {noteCell(1, 0, 0x40, cmdS, 0xE2)}, 64 + 2, 64 + 2},
+        // Every SEx of the row sets the count, so the last channel's counts;
+        // ST3 keeps the first.
+        {"SE2 then SE4", {commandCell(1, 0, cmdS, 0xE2), commandCell(1, 1, cmdS, 0xE4)}, 64 + 4, 64 + 2},
+        {"SE3 then SE0", {commandCell(1, 0, cmdS, 0xE3), commandCell(1, 1, cmdS, 0xE0)}, 64, 64 + 3},
+    };
+    for (const Case& c : cases) {
+        TestModule m;
+        m.patterns[0] = c.cells;
+        ASSERT_TRUE(start(m));
+        const SongLength length = measureSong();
+        EXPECT_EQ(length.end, SongEnd::endOfOrders) << c.name;
+        EXPECT_EQ(length.rows, c.showRows) << c.name;
+        ASSERT_TRUE(start(m, 0, playerProfile));
+        EXPECT_EQ(measureSong().rows, c.playerRows) << c.name;
+    }
 }
 
 TEST_F(RowZero, SpeedTempoAndTheExtraCommandNumbers) {
