@@ -157,11 +157,13 @@ void gusReset() {
 
 void soundInit(uint8_t device, uint16_t port, uint8_t, uint8_t irq, uint32_t) {
     if (device != 1) return;  // the Gravis Ultrasound is the only device
+    // A set ULTRASND means a card: the emulated one answers at the port it names.
+    // Plugged in before the interrupt lock is taken, as it starts the audio
+    // output; a new card stays in reset, silent, until gusReset below.
+    plugInSoundCard(port);
     InterruptsOff off;
     gusPort = port;
     gusIrq = irq;
-    // A set ULTRASND means a card: the emulated one answers at the port it names.
-    plugInSoundCard(port);
     gusReset();
     setSoundCardInterrupt(irq, gusTimerInterrupt);
     gusOut(gusMixControl, 9);  // line out on
@@ -213,6 +215,7 @@ void gusTimerInterrupt() {
 
 void startVoice(int voice) {
     const ChannelState& c = channelOf(voice);
+    // Not on the PC: a sample number past the tables plays slot 0 (the silent block).
     const RegisteredSample& s = sampleRegistry[c.sample < sampleSlots ? c.sample : 0];
     const uint32_t startBlock = cardBlockTable[c.sample < sampleSlots ? c.sample : 0].startBlock;
     const bool wide = s.sampleFlags & sample16Bit;

@@ -424,10 +424,15 @@ std::unique_ptr<Gf1Card> machineCard;
 }
 
 Gf1Card& plugInSoundCard(uint16_t basePort) {
-    InterruptsOff off;  // the audio thread may be rendering the card
-    if (!machineCard) machineCard = std::make_unique<Gf1Card>(basePort);
-    else machineCard->moveTo(basePort);
-    setPortBlock(machineCard.get());
+    {
+        InterruptsOff off;  // the audio thread may be rendering the card
+        if (!machineCard) machineCard = std::make_unique<Gf1Card>(basePort);
+        else machineCard->moveTo(basePort);
+        setPortBlock(machineCard.get());
+    }
+    // Outside the interrupt lock: the audio device's thread holds its own lock
+    // while it waits for ours in the callback, so opening the device under ours
+    // would take the two in the opposite order.
     audioStart();
     return *machineCard;
 }
