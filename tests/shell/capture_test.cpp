@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -15,6 +16,19 @@
 #include "timeline/fader.h"
 
 namespace {
+// The capture goes to the current folder, and CTest runs these cases side by
+// side: each works in a folder of its own.
+struct OwnFolder {
+    std::filesystem::path previous = std::filesystem::current_path();
+    OwnFolder() {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        auto dir = previous / (std::string("capture-") + test->test_suite_name() + "-" + test->name());
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+    }
+    ~OwnFolder() { std::filesystem::current_path(previous); }
+};
+
 int openDescriptors() {
     int n = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
@@ -31,6 +45,7 @@ std::vector<uint8_t> readCapture() {
 }
 
 TEST(Capture, WritesAColourMappedTgaBottomRowFirst) {
+    OwnFolder folder;
     std::remove("capture.tga");
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) visibleScreen[y * 320 + x] = static_cast<uint8_t>(y);
@@ -53,6 +68,7 @@ TEST(Capture, WritesAColourMappedTgaBottomRowFirst) {
 }
 
 TEST(Capture, ItsColoursAreTheFullPaletteEvenDuringAFade) {
+    OwnFolder folder;
     std::memset(fadePalette, 40, sizeof fadePalette);
     fadeLevel = 100;  // a fade is running: the DAC shows darker colours
     captureScreen();
@@ -64,6 +80,7 @@ TEST(Capture, ItsColoursAreTheFullPaletteEvenDuringAFade) {
 }
 
 TEST(Capture, AFailedWriteLeavesNoFileOpen) {
+    OwnFolder folder;
     // capture.tga on a full disk: the writes fail, the show goes on, and each
     // attempt must still close its file.
     std::remove("capture.tga");
@@ -75,6 +92,7 @@ TEST(Capture, AFailedWriteLeavesNoFileOpen) {
 }
 
 TEST(Keyboard, PressAndReleaseBothAct) {
+    OwnFolder folder;
     std::remove("capture.tga");
     keyboardInterrupt(0x1F | 0x80);  // releasing S captures too
     EXPECT_EQ(captureFileSize, readCapture().size());
