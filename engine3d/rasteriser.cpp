@@ -146,7 +146,8 @@ void drawTriangle(const ScreenTriangle& triangle) {
     if (Yb == Yt) return;  // all within one pixel row
     const int64_t Hl = Yb - Yt, Hu = Ym - Yt, Hd = Yb - Ym;
 
-    // Edge slopes, 16.16 x per row, truncated toward zero.
+    // Edge slopes, 16.16 x per row, truncated toward zero. The x differences
+    // are 64-bit (departure: the PC's 32-bit ones wrapped beyond 32768 pixels).
     const int32_t slopeLong = divSat(static_cast<int64_t>(b->x) - t->x, Hl);
     const int32_t slopeUpper = Hu ? divSat(static_cast<int64_t>(m->x) - t->x, Hu) : 0;
     const int32_t slopeLower = Hd ? divSat(static_cast<int64_t>(b->x) - m->x, Hd) : 0;
@@ -162,7 +163,8 @@ void drawTriangle(const ScreenTriangle& triangle) {
 
     if (Hu != 0) {
         // Width of the middle row (16.16), the distance from the long edge to
-        // the middle vertex.
+        // the middle vertex. A 64-bit product (departure: the PC's 32-bit one
+        // wrapped for rows wider than 32768 pixels).
         const int64_t w = (static_cast<int64_t>(slopeUpper) - slopeLong) * Hu;
         if (w == 0 || std::llabs(w) < minimumMiddleWidth) return;
         for (int a = 0; a < attributes; a++) {
@@ -196,7 +198,7 @@ void drawTriangle(const ScreenTriangle& triangle) {
     } else {
         // Flat top: the top and middle vertices share the first row.
         if (m->x == t->x) return;
-        const int64_t w = std::llabs(static_cast<int64_t>(m->x) - t->x) + rightEdgeBias;
+        const int64_t w = std::llabs(static_cast<int64_t>(m->x) - t->x) + rightEdgeBias;  // 64-bit, as above
         const bool topIsLeft = t->x < m->x;
         const int32_t* Al = topIsLeft ? At : Am;
         const int32_t* Ar = topIsLeft ? Am : At;

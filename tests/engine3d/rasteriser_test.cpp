@@ -110,30 +110,32 @@ TEST_F(Rasteriser, DegenerateAndOffScreenTrianglesDrawNothing) {
 }
 
 TEST_F(Rasteriser, ClippedSpansContinueWhereTheScreenStarts) {
-    // u and intensity run across the triangle; the same triangle moved by whole
-    // pixels onto the screen shows the same texels in the clipped part, and
-    // intensity rows within one (a clipped span advances intensity in 16.16,
-    // a drawn one steps it in 8.8).
+    // u, intensity and fog run across the triangle; the same triangle moved by
+    // whole pixels onto the screen shows the same texels in the clipped part,
+    // and intensity and fog rows within one (a clipped span advances them in
+    // 16.16, a drawn one steps them in 8.8).
     EngineTables texels([](int, int u) { return static_cast<uint8_t>(u); },
                         [](int, int c) { return static_cast<uint8_t>(c); },
                         [](int, int c) { return static_cast<uint8_t>(c); });
     EngineTables rows([](int, int) { return uint8_t{0}; }, [](int r, int) { return static_cast<uint8_t>(r + 1); },
                       [](int, int c) { return static_cast<uint8_t>(c); });
+    EngineTables fogRows([](int, int) { return uint8_t{0}; }, [](int, int c) { return static_cast<uint8_t>(c); },
+                         [](int r, int) { return static_cast<uint8_t>(r + 1); });
     const struct { double dx, dy; } shifts[] = {{120, 0}, {0, 60}, {90, 45}};
     for (const auto& shift : shifts) {
         const double dx = shift.dx, dy = shift.dy;
         auto make = [&](double sx, double sy) {
-            return triangle({-100.3 + sx, 10.2 - dy + sy, 0, 0, 3.5}, {100.6 + sx, 30.7 - dy + sy, 200, 40, 90.25},
-                            {-60.1 + sx, 150.4 - dy + sy, 30, 100, 50});
+            return triangle({-100.3 + sx, 10.2 - dy + sy, 0, 0, 3.5, 120.5}, {100.6 + sx, 30.7 - dy + sy, 200, 40, 90.25, 2},
+                            {-60.1 + sx, 150.4 - dy + sy, 30, 100, 50, 70});
         };
-        for (EngineTables* t : {&texels, &rows}) {
+        for (EngineTables* t : {&texels, &rows, &fogRows}) {
             t->install();
             std::fill(frame.begin(), frame.end(), 0);
             drawTriangle(make(0, 0));
             std::vector<uint8_t> moved(screenSize, 0);
             draw(make(dx, dy), moved);
             const int ox = static_cast<int>(dx), oy = static_cast<int>(dy);
-            const int tolerance = t == &rows ? 1 : 0;
+            const int tolerance = t == &texels ? 0 : 1;
             int compared = 0;
             for (int y = 0; y + oy < 200; y++)
                 for (int x = 0; x + ox < 320; x++) {
