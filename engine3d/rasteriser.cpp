@@ -82,6 +82,7 @@ void drawSpans(int64_t rows, int64_t firstRow) {
         int32_t i = R.left[I];
         int32_t f = R.left[F];
         if (x < 0) {
+            // Advanced in 16.16, before the 8.8 conversion below (the PC may have stepped in 8.8).
             u = wrapAdd(u, wrapMul(R.grad[U], -x));
             v = wrapAdd(v, wrapMul(R.grad[V], -x));
             i = wrapAdd(i, wrapMul(R.grad[I], -x));
