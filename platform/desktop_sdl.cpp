@@ -18,8 +18,9 @@ void toggleFullscreen() {
     SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
-// The largest 4:3 rectangle that fits the window, centred: each pixel is 1.2
-// times as tall as it is wide, as on a CRT in mode 13h.
+// The largest 4:3 rectangle that fits the window, centred, nearest neighbour:
+// each pixel is 1.2 times as tall as it is wide, as on a CRT in mode 13h, so
+// rows are never whole multiples anyway, and filling the screen matters more.
 SDL_Rect pictureRect() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer, &w, &h);
@@ -30,12 +31,6 @@ SDL_Rect pictureRect() {
     } else {
         r.w = w;
         r.h = w * 3 / 4;
-    }
-    // Whole multiples of the picture's size where the window allows, for even pixels.
-    int k = r.w / 320 < r.h / 240 ? r.w / 320 : r.h / 240;
-    if (k >= 1) {
-        r.w = 320 * k;
-        r.h = 240 * k;
     }
     r.x = (w - r.w) / 2;
     r.y = (h - r.h) / 2;

@@ -15,5 +15,7 @@ void fatalError(const char* format, ...) {
     std::vfprintf(stderr, format, args);
     va_end(args);
     std::fputs("\n", stderr);
-    std::exit(1);
+    std::fflush(stderr);
+    // No exit-time destructors: the audio thread may still be running the card.
+    std::_Exit(1);
 }
