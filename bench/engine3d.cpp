@@ -85,16 +85,21 @@ void BM_DrawTriangle(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawTriangle)->Arg(6)->Arg(120);
 
-// The opening landscape's frame: the terrain (576 vertices, 1058 faces) seen
-// from the camera path's start, fogged.
-void BM_RenderTerrain(benchmark::State& state) {
-    Frame frame;
+// The terrain, still waves, seen from the opening camera path's start.
+void setUpTerrainView() {
     objectCount = 0;
     for (int32_t& p : wavePhases) p = 0;
     cameraEye[0] = 0, cameraEye[1] = -300, cameraEye[2] = 400;
     cameraTarget[0] = 150, cameraTarget[1] = 50, cameraTarget[2] = 750;
     cameraRoll = 0;
     terrainCreate();
+}
+
+// The opening landscape's frame: the terrain (576 vertices, 1058 faces) seen
+// from the camera path's start, fogged.
+void BM_RenderTerrain(benchmark::State& state) {
+    Frame frame;
+    setUpTerrainView();
     for (auto _ : state) {
         terrainUpdate();
         engineRenderFrame();
@@ -108,12 +113,7 @@ BENCHMARK(BM_RenderTerrain)->Unit(benchmark::kMillisecond);
 // the grid re-dressed, and the frame drawn with the depth bend at its cap.
 void BM_RenderCurlingTerrain(benchmark::State& state) {
     Frame frame;
-    objectCount = 0;
-    for (int32_t& p : wavePhases) p = 0;
-    cameraEye[0] = 0, cameraEye[1] = -300, cameraEye[2] = 400;
-    cameraTarget[0] = 150, cameraTarget[1] = 50, cameraTarget[2] = 750;
-    cameraRoll = 0;
-    terrainCreate();
+    setUpTerrainView();
     bendOn();
     bendFactor = 3000;
     for (auto _ : state) {

@@ -8,17 +8,10 @@
 
 #include "engine3d/math.h"
 #include "engine3d/pipeline.h"
+#include "fuzz/fuzz_input.h"
 #include "shell/screen.h"
 
 namespace {
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint8_t byte() { return at < size ? data[at++] : 0; }
-    uint16_t u16() { return static_cast<uint16_t>(byte() | (byte() << 8)); }
-    int32_t i32() { return static_cast<int32_t>(u16() | (static_cast<uint32_t>(u16()) << 16)); }
-};
 
 constexpr int maxVertices = 48, maxFaces = 48;
 }
@@ -31,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return createObject(maxVertices, maxFaces, FLAG_VERTEX_SHADE);
     }();
     static uint16_t* const shades = object->vertexShade;
-    Reader in{data, size};
+    FuzzInput in{data, size};
     screenBuffer = frame.data();
     texturePage = texture.data();
     shadeTable = shade.data();

@@ -8,23 +8,15 @@
 #include <vector>
 
 #include "engine3d/rasteriser.h"
+#include "fuzz/fuzz_input.h"
 #include "shell/screen.h"
 
 namespace {
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint8_t byte() { return at < size ? data[at++] : 0; }
-    uint16_t u16() { return static_cast<uint16_t>(byte() | (byte() << 8)); }
-    uint32_t u32() { return u16() | (static_cast<uint32_t>(u16()) << 16); }
-};
-
 constexpr int32_t pixel = 65536;
 
 // A coordinate in one of several ranges, so that both wild values and
 // triangles near and across the screen's edges are common.
-int32_t coordinate(Reader& in, uint8_t mode, int32_t centre) {
+int32_t coordinate(FuzzInput& in, uint8_t mode, int32_t centre) {
     switch (mode & 3) {
         case 0: return static_cast<int32_t>(in.u32());                                   // anything
         case 1: return static_cast<int16_t>(in.u16()) * 1024 + centre * pixel;           // +-512 pixels
@@ -33,7 +25,7 @@ int32_t coordinate(Reader& in, uint8_t mode, int32_t centre) {
     }
 }
 
-int32_t attribute(Reader& in, uint8_t mode) {
+int32_t attribute(FuzzInput& in, uint8_t mode) {
     // Within the pipeline's range (rows 0..127 in 16.16) or anything.
     return (mode & 4) ? static_cast<int32_t>(in.u32()) : static_cast<int32_t>(in.u32() % (128u << 16));
 }
@@ -41,7 +33,7 @@ int32_t attribute(Reader& in, uint8_t mode) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::vector<uint8_t> frame(screenSize), texture(256 * 256), shade(128 * 256), fog(128 * 256);
-    Reader in{data, size};
+    FuzzInput in{data, size};
     static int tablesSeed = -1;
     const uint8_t seed = in.byte();
     if (seed != tablesSeed) {
