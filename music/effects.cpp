@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "music/module_loader.h"
 #include "music/player.h"
 #include "music/tables.h"
 
@@ -321,8 +320,7 @@ void tremoloSetup(int ch, uint8_t p, bool, uint32_t) {
 // S2x: finetune of the current note.
 void finetune(ChannelState& c, uint8_t y) {
     if (c.note >= 254) return;  // bounded: no note to tune (a cut or none)
-    const uint64_t base = semitonePeriods[c.note % 12] >> (c.note / 12);
-    c.period = static_cast<uint32_t>(base * 8363 / finetuneC2Speed[y & 15]);
+    c.period = notePeriod(c.note, finetuneC2Speed[y & 15]);
     c.frequency = c.period ? periodClock / c.period : 0;
     c.flags |= frequencyChanged;
 }
@@ -356,8 +354,7 @@ void patternDelay(uint8_t y) {
 }
 
 void setPanNibble(ChannelState& c, uint8_t y) {
-    uint8_t pan = static_cast<uint8_t>((y * 17) >> 2);
-    c.pan = pan >= 32 ? pan + 1 : pan;  // 0 -> 0, 15 -> 64
+    c.pan = panOfNibble(y);
     c.flags |= panChanged;
 }
 

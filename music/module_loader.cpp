@@ -5,11 +5,9 @@
 #include <cstring>
 
 #include "music/card_hooks.h"
-#include "music/engine.h"
-#include "music/player.h"
 #include "music/samples.h"
+#include "music/tables.h"
 
-PatternCell patternBuffer[patternBufferRows][32];
 uint32_t instrumentC2Speed[instrumentSlots];
 uint8_t instrumentVolume[instrumentSlots];
 ModuleInfo moduleInfo;
@@ -45,14 +43,22 @@ constexpr size_t insFlags = 0x1F;          // bit 0 loop, bit 1 stereo, bit 2 16
 constexpr size_t insC2Speed = 0x20;
 constexpr size_t insHeaderRead = 0x24;     // bytes of the header the loader reads
 
-constexpr uint8_t orderSkip = 254, orderEnd = 255;
-
 // Where the tables of the loaded module are.
 struct Layout {
     uint16_t orderCount = 0, instrumentCount = 0, patternCount = 0;
     size_t patternPointers = 0;  // offset of the pattern parapointers
+    bool lenientPatterns = false;  // the load's profile: patterns bounded by their packed length
 };
 Layout layout;
+
+// Every instrument slot starts at the default C2 speed and full volume; a load
+// overwrites only the slots of its own instruments.
+struct InstrumentTablesStart {
+    InstrumentTablesStart() {
+        std::fill(std::begin(instrumentC2Speed), std::end(instrumentC2Speed), 8363u);
+        std::fill(std::begin(instrumentVolume), std::end(instrumentVolume), uint8_t{64});
+    }
+} instrumentTablesStart;
 
 // Extra buffers for samples converted under the player profile.
 std::vector<std::vector<uint8_t>> convertedSamples;
@@ -63,20 +69,7 @@ uint8_t slot16Bit[instrumentSlots / 8];
 uint16_t read16(size_t at) { return static_cast<uint16_t>(moduleImage[at] | moduleImage[at + 1] << 8); }
 uint32_t read32(size_t at) { return read16(at) | static_cast<uint32_t>(read16(at + 2)) << 16; }
 
-uint8_t orderAt(uint16_t index) {
-    // Past the end of the order list reads as the end marker: a list without
-    // one, or a jump beyond it, ends the song.
-    if (index >= layout.orderCount) return orderEnd;
-    return moduleImage[offOrders + index];
-}
-
 size_t patternOffset(uint16_t pattern) { return size_t{read16(layout.patternPointers + 2 * pattern)} * 16; }
-
-// The S8x pan of a 4-bit value: 0 -> 0, 15 -> 64.
-uint8_t panOfNibble(uint8_t y) {
-    uint8_t pan = static_cast<uint8_t>((y * 17) >> 2);
-    return pan >= 32 ? pan + 1 : pan;
-}
 
 std::string format(const char* fmt, unsigned a) {
     char text[160];
@@ -197,8 +190,6 @@ bool sampleIs16BitSlot(uint16_t slot) {
     return slot < instrumentSlots && (slot16Bit[slot >> 3] >> (slot & 7) & 1);
 }
 
-void selectInstrument(int channel) { channelState[channel].sample = channelState[channel].instrument; }
-
 bool unpackPattern(const uint8_t* data, const uint8_t* end, PatternCell (*cells)[32]) {
     // Rows 64..255 are never written: they stay empty from the load.
     if (cells)
@@ -234,7 +225,17 @@ bool unpackPattern(const uint8_t* data, const uint8_t* end, PatternCell (*cells)
     return true;
 }
 
-bool loadModule(const PlayerProfile& profile, std::string& error) {
+bool loadModule(const uint8_t* module, size_t size, const PlayerProfile& profile, SongStart& start,
+                std::string& error) {
+    if (module == nullptr || size > maxModuleSize) {
+        error = module ? "the module is larger than 64 MiB" : "no module";
+        return false;
+    }
+    // A private, writable copy: the loader patches the bytes before each loop end.
+    moduleImage.assign(module, module + size);
+    moduleImage.resize(size + readableTail, 0);
+    moduleSize = size;
+
     if (moduleSize < offOrders || std::memcmp(moduleImage.data() + offSignature, "SCRM", 4) != 0) {
         error = "not an S3M module";
         return false;
@@ -243,6 +244,7 @@ bool loadModule(const PlayerProfile& profile, std::string& error) {
     layout.orderCount = read16(offOrderCount);
     layout.instrumentCount = read16(offInstrumentCount);
     layout.patternCount = read16(offPatternCount);
+    layout.lenientPatterns = profile.lenientPatterns;
     if (layout.instrumentCount >= instrumentSlots) {
         error = format("too many instruments (%u; at most 2047)", layout.instrumentCount);
         return false;
@@ -292,11 +294,10 @@ bool loadModule(const PlayerProfile& profile, std::string& error) {
     } else if (tempo == 0) {
         tempo = 125;  // a tempo of 0 would divide by zero: the start value instead
     }
-    player.tempo = tempo;
-    player.tickLength = tickLengthFor(tempo);
-    player.speed = speed;
-    // The next tick adds 1: the row advance comes when the counter meets the speed.
-    player.tick = profile.firstRowOnFirstTick ? static_cast<uint8_t>(speed - 1) : 1;
+    start = {};
+    start.playable = true;
+    start.tempo = tempo;
+    start.speed = speed;
     moduleInfo.speed = speed;
     moduleInfo.tempo = tempo;
     moduleInfo.playable = true;
@@ -304,65 +305,42 @@ bool loadModule(const PlayerProfile& profile, std::string& error) {
     int highest = -1;
     for (int c = 0; c < 32; c++)
         if (moduleImage[offChannelSettings + c] <= 15) highest = c;
-    player.channelCount = static_cast<uint16_t>(highest + 1 > 0 ? highest + 1 : 1);
-
-    player.row = 63;
-    player.orderIndex = 65535;
-    for (auto& row : patternBuffer)
-        for (auto& cell : row) cell = emptyCell;
+    start.channelCount = static_cast<uint16_t>(highest + 1 > 0 ? highest + 1 : 1);
 
     const bool stereo = moduleImage[offMasterVolume] & 0x80;
     const bool panTable = moduleImage[offPanMarker] == defaultPanMarker && tablesEnd + 32 <= moduleSize;
-    for (int c = 0; c < player.channelCount; c++) {
-        resetChannel(c);
-        ChannelState& ch = channelState[c];
+    for (int c = 0; c < start.channelCount; c++) {
         const uint8_t setting = moduleImage[offChannelSettings + c];
-        ch.muted = profile.muteDisabledChannels && setting > 15;
+        start.muted[c] = profile.muteDisabledChannels && setting > 15;
         if (profile.storedPans && stereo) {
             // Channels 0..7 of the settings sit left, 8..15 right (ST3's 3 and 12 of 15).
-            if (setting <= 15) ch.pan = panOfNibble(setting < 8 ? 3 : 12);
+            if (setting <= 15) start.pan[c] = panOfNibble(setting < 8 ? 3 : 12);
             const uint8_t stored = panTable ? moduleImage[tablesEnd + c] : 0;
-            if (stored & 0x20) ch.pan = panOfNibble(stored & 15);
+            if (stored & 0x20) start.pan[c] = panOfNibble(stored & 15);
         }
     }
-    player.rowRepeat = 1;
-    player.patternDelayArmed = false;
-    player.rowRepeating = false;
-    player.breakRow = 1;  // row 0 of the next pattern: the first row advance enters order 0
-    player.playing = 1;
     return true;
 }
 
-void fetchPattern() {
-    // A loop that comes back round to the end marker twice has no pattern to
-    // play (an order list like 255, 5): stop instead of walking for ever.
-    for (int wraps = 0;;) {
-        uint8_t entry = orderAt(player.orderIndex);
-        while (entry == orderSkip) entry = orderAt(++player.orderIndex);
-        if (entry == orderEnd) {
-            if (player.loopSong && wraps++ < 1) {
-                player.orderIndex = 0;
-                player.breakRow = 1;
-                continue;
-            }
-            stopSong();
-            return;
-        }
-        player.patternNumber = entry;
-        if (musicProfile.resetLoopOnNewPattern) player.patternLoopRow = 0;
-        const size_t at = entry < layout.patternCount ? patternOffset(entry) : 0;
-        if (at == 0 || at + 2 > moduleSize || read16(at) == 0) {
-            // Missing patterns and patterns of length 0 play as empty ones.
-            for (int r = 0; r < patternRows; r++)
-                for (auto& cell : patternBuffer[r]) cell = emptyCell;
-            return;
-        }
-        const uint8_t* data = moduleImage.data() + at + 2;
-        const uint8_t* end = moduleImage.data() + moduleSize;
-        // The packed length counts itself; the show's reader ignores it and stops
-        // at the 64th row end, the player profile stops at whichever comes first.
-        if (musicProfile.lenientPatterns) end = std::min<const uint8_t*>(end, moduleImage.data() + at + read16(at));
-        unpackPattern(data, end, patternBuffer);
+uint8_t orderEntry(uint16_t index) {
+    // Past the end of the order list reads as the end marker: a list without
+    // one, or a jump beyond it, ends the song.
+    if (index >= layout.orderCount) return orderEnd;
+    return moduleImage[offOrders + index];
+}
+
+void unpackModulePattern(uint8_t pattern, PatternCell (*cells)[32]) {
+    const size_t at = pattern < layout.patternCount ? patternOffset(pattern) : 0;
+    if (at == 0 || at + 2 > moduleSize || read16(at) == 0) {
+        // Missing patterns and patterns of length 0 play as empty ones.
+        for (int r = 0; r < patternRows; r++)
+            for (int c = 0; c < 32; c++) cells[r][c] = emptyCell;
         return;
     }
+    const uint8_t* data = moduleImage.data() + at + 2;
+    const uint8_t* end = moduleImage.data() + moduleSize;
+    // The packed length counts itself; the show's reader ignores it and stops
+    // at the 64th row end, the player profile stops at whichever comes first.
+    if (layout.lenientPatterns) end = std::min<const uint8_t*>(end, moduleImage.data() + at + read16(at));
+    unpackPattern(data, end, cells);
 }

@@ -1,5 +1,8 @@
-// The S3M loader: the module image, the instrument tables, the pattern buffer
-// the engine scans, and the hand-over of the samples to the card.
+// The S3M loader: it reads and checks a module, keeps its image (the module
+// description the engine plays from: order list, patterns, instrument tables),
+// hands the samples to the card and returns the song's start state. It owns
+// no playback state: the engine (music/player.h) applies the start state and
+// walks the order list.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,10 +29,8 @@ constexpr int patternBufferRows = 256;  // only rows 0..63 are ever filled
 constexpr int patternRows = 64;
 constexpr int instrumentSlots = 2048;
 
-// PatternBuffer: 256 rows of 32 cells (64 KiB); holds the pattern of the current order.
-extern PatternCell patternBuffer[patternBufferRows][32];
-
-// Indexed by instrument number 1..2047; entries no module sets keep 8363 and 64.
+// Indexed by instrument number 1..2047; entries no module sets keep 8363 and 64
+// (they keep what an earlier load stored, too).
 // The C2 speed is 32 bits wide so the player profile can keep all of it; the
 // show's profile stores the low 16 bits only.
 extern uint32_t instrumentC2Speed[instrumentSlots];
@@ -53,20 +54,40 @@ extern std::vector<uint8_t> moduleImage;
 extern size_t moduleSize;  // the module's own size, without the padding
 constexpr size_t maxModuleSize = 64u << 20;
 
-// Loads moduleImage (already copied in by musicStart) under the given profile.
-// False with a reason in `error` when the module cannot be played.
-bool loadModule(const PlayerProfile& profile, std::string& error);
+constexpr uint8_t orderSkip = 254, orderEnd = 255;  // order list markers
 
-// Enters the pattern of player.orderIndex (walking over 254 markers; at the end
-// of the order list loops or stops the song) and unpacks it into patternBuffer.
-void fetchPattern();
+// What the module sets up for the start of its song; the engine applies it.
+struct SongStart {
+    bool playable = false;           // false: nothing to play (no pattern in the order list)
+    uint8_t speed = 6, tempo = 125;  // ticks per row, tempo (tempo is never 0)
+    uint16_t channelCount = 1;       // channels processed: 1 + the highest enabled one
+    uint8_t pan[32];                 // each processed channel's pan, 0 left .. 64 right
+    bool muted[32];                  // processed, not heard (player profile)
+    SongStart() {
+        for (uint8_t& p : pan) p = 32;
+        for (bool& m : muted) m = false;
+    }
+};
 
-// The channel's sample becomes its instrument number.
-void selectInstrument(int channel);
+// Copies the module into moduleImage and loads it under the given profile:
+// checks it, fills the instrument tables, registers the samples and fills
+// `start`. False with a reason in `error` when the module cannot be played.
+// True with start.playable false when its order list has no pattern entry:
+// nothing is set up and the song does not play.
+bool loadModule(const uint8_t* module, size_t size, const PlayerProfile& profile, SongStart& start,
+                std::string& error);
+
+// The order list entry at `index`; past the end of the list reads as orderEnd.
+uint8_t orderEntry(uint16_t index);
+
+// Unpacks pattern `pattern` of the loaded module into rows 0..63 of cells. A
+// pattern the module lacks, or one of parapointer 0 or length 0, gives empty rows.
+void unpackModulePattern(uint8_t pattern, PatternCell (*cells)[32]);
 
 // Unpacks a packed pattern into rows 0..63 of cells (nullptr: only checks it);
 // returns false when its data runs out before 64 row ends (the rows read so
 // far are kept). Bounded by `end`.
 bool unpackPattern(const uint8_t* data, const uint8_t* end, PatternCell (*cells)[32]);
 
+// True when the sample registered under `slot` is 16-bit (player profile only).
 bool sampleIs16BitSlot(uint16_t slot);

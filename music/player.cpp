@@ -5,14 +5,13 @@
 
 #include "music/card_hooks.h"
 #include "music/effects.h"
-#include "music/engine.h"
-#include "music/module_loader.h"
 #include "music/tables.h"
 #include "platform/interrupts.h"
 
 std::atomic<uint16_t> songOrder{65535};
 std::atomic<uint8_t> songRow{0};
 std::atomic<uint16_t> songPattern{65535};
+PatternCell patternBuffer[patternBufferRows][32];
 PlayerState player;
 ChannelState channelState[musicChannels];
 PlayerProfile musicProfile = showProfile;
@@ -20,24 +19,16 @@ PlayerProfile musicProfile = showProfile;
 namespace {
 std::string startError;
 
-struct InstrumentTablesStart {
-    InstrumentTablesStart() {
-        std::fill(std::begin(instrumentC2Speed), std::end(instrumentC2Speed), 8363u);
-        std::fill(std::begin(instrumentVolume), std::end(instrumentVolume), uint8_t{64});
-    }
-} instrumentTablesStart;
-}  // namespace
-
 uint16_t tickLengthFor(uint8_t tempo) {
-    return static_cast<uint16_t>(((5 * 25000) / tempo) >> 1);  // 40 us units per tick
+    return static_cast<uint16_t>(((5 * 25000) / tempo) >> 1);  // 40 us units per tick; tempo is never 0
 }
 
-uint32_t notePeriod(uint8_t note, uint32_t c2Speed) {
-    const uint32_t octave = note / 12;  // up to 16 for the semitones 12..15 of octave 15
-    const uint64_t base = semitonePeriods[note % 12] >> octave;
-    return static_cast<uint32_t>(base * 8363 / c2Speed);  // c2Speed is never 0 (the loader sees to it)
-}
-
+// A channel's start state (set by a load and by the song's end). Carried over
+// from before, as the 1990s player left them: instrument, sample, sampleOffset,
+// muted, outputVolume (recomputed from the flagged volume at the tick's end),
+// the key-on flag, savedPeriod, portaTarget, retrigCounter, tremorCounter,
+// tremorSavedVolume, arpeggioPhase, arpeggioBase, vibratoPosition, vibratoFine,
+// tremoloPosition, tremoloSavedVolume, offsetMemory and noteCutCounter.
 void resetChannel(int channel) {
     ChannelState& c = channelState[channel];
     c.tickHandler = c.tickHandler2 = nullptr;
@@ -62,10 +53,67 @@ void resetChannel(int channel) {
     c.arpeggioSetFrequency = false;
 }
 
+// Stops the song: playing off, every processed channel back to its start state.
 void stopSong() {
     player.playing = 0;
     for (int c = 0; c < player.channelCount; c++) resetChannel(c);
 }
+
+// Applies the start state of a loaded song (the loader has already registered
+// its samples and filled the instrument tables).
+void startSong(const SongStart& start) {
+    player.tempo = start.tempo;
+    player.tickLength = tickLengthFor(start.tempo);
+    player.speed = start.speed;
+    // The next tick adds 1: the row advance comes when the counter meets the speed.
+    player.tick = musicProfile.firstRowOnFirstTick ? static_cast<uint8_t>(start.speed - 1) : 1;
+    player.channelCount = start.channelCount;
+    player.row = 63;
+    player.orderIndex = 65535;
+    for (auto& row : patternBuffer)
+        for (auto& cell : row) cell = emptyCell;
+    for (int c = 0; c < player.channelCount; c++) {
+        resetChannel(c);
+        channelState[c].muted = start.muted[c];
+        channelState[c].pan = start.pan[c];
+    }
+    player.rowRepeat = 1;
+    player.patternDelayArmed = false;
+    player.rowRepeating = false;
+    player.breakRow = 1;  // row 0 of the next pattern: the first row advance enters order 0
+    player.playing = 1;
+}
+
+// The channel's sample becomes its instrument number (samples are registered
+// under their instrument numbers).
+void selectInstrument(int channel) { channelState[channel].sample = channelState[channel].instrument; }
+
+// Enters the pattern of player.orderIndex: walks over 254 markers; at the end
+// of the order list loops (loopSong) or stops the song; unpacks the pattern
+// into patternBuffer.
+void fetchPattern() {
+    // A loop that comes back round to the end marker twice has no pattern to
+    // play (an order list like 255, 5): stop instead of walking for ever.
+    for (int wraps = 0;;) {
+        uint8_t entry = orderEntry(player.orderIndex);
+        while (entry == orderSkip) entry = orderEntry(++player.orderIndex);
+        if (entry == orderEnd) {
+            if (player.loopSong && wraps++ < 1) {
+                player.orderIndex = 0;
+                player.breakRow = 1;
+                continue;
+            }
+            stopSong();
+            return;
+        }
+        player.patternNumber = entry;
+        if (musicProfile.resetLoopOnNewPattern) player.patternLoopRow = 0;
+        unpackModulePattern(entry, patternBuffer);
+        return;
+    }
+}
+
+}  // namespace
 
 const char* musicError() { return startError.c_str(); }
 
@@ -98,15 +146,10 @@ bool musicStart(const uint8_t* module, size_t size, uint8_t options, const Playe
     player.patternLoopCount = 0;
     musicProfile = profile;
 
-    if (module == nullptr || size > maxModuleSize) {
-        startError = module ? "the module is larger than 64 MiB" : "no module";
-        return false;
-    }
-    // A private, writable copy: the loader patches the bytes before each loop end.
-    moduleImage.assign(module, module + size);
-    moduleImage.resize(size + readableTail, 0);
-    moduleSize = size;
-    return loadModule(profile, startError);
+    SongStart start;
+    if (!loadModule(module, size, profile, start, startError)) return false;
+    if (start.playable) startSong(start);
+    return true;
 }
 
 namespace {

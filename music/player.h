@@ -1,5 +1,8 @@
 // The playback engine: the player's state, its per-channel requests for the
-// sound driver and the published song position.
+// sound driver, the pattern buffer it scans and the published song position.
+// It owns every piece of playback state: musicStart has the loader
+// (music/module_loader.h) read the module and applies the start state it
+// returns; the order walk, instrument selection and channel reset are here.
 //
 // musicTick runs in the card's timer interrupt (the audio thread on the
 // desktop); musicStart runs on the main thread and takes the interrupt lock
@@ -10,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "music/module_loader.h"
 #include "music/profile.h"
 
 constexpr int musicChannels = 32;
@@ -83,6 +87,9 @@ struct ChannelState {
     uint8_t offsetMemory = 0;
     uint8_t noteCutCounter = 0;
 };
+
+// PatternBuffer: 256 rows of 32 cells (64 KiB); holds the pattern of the current order.
+extern PatternCell patternBuffer[patternBufferRows][32];
 
 extern PlayerState player;
 extern ChannelState channelState[musicChannels];

@@ -46,3 +46,14 @@ uint8_t retrigVolume(uint8_t x, uint8_t volume) {
     if (v > 64) v = 64;
     return static_cast<uint8_t>(v);
 }
+
+uint32_t notePeriod(uint8_t note, uint32_t c2Speed) {
+    const uint32_t octave = note / 12;  // up to 16 for the semitones 12..15 of octave 15
+    const uint64_t base = semitonePeriods[note % 12] >> octave;
+    return static_cast<uint32_t>(base * 8363 / c2Speed);
+}
+
+uint8_t panOfNibble(uint8_t nibble) {
+    const uint8_t pan = static_cast<uint8_t>((nibble * 17) >> 2);  // 0..63
+    return pan >= 32 ? pan + 1 : pan;
+}

@@ -1,4 +1,5 @@
-// The player's constant tables.
+// The player's constant tables, and the two formulas over them that the loader,
+// the engine and the effects share.
 #pragma once
 #include <cstdint>
 
@@ -13,3 +14,12 @@ extern const int16_t vibratoSine[128];
 
 // The retrigger's volume change x (Qxy) applied to a volume 0..64.
 uint8_t retrigVolume(uint8_t x, uint8_t volume);
+
+// The period of a note (octave * 12 + semitone) at a C2 speed: the octave-0
+// period shifted down by the octave, scaled by 8363 / c2Speed. 0 when the note
+// is out of the card's range (it then stays silent). c2Speed must not be 0.
+uint32_t notePeriod(uint8_t note, uint32_t c2Speed);
+
+// The pan of a 4-bit value (S8x, stored pans): 0 -> 0, 15 -> 64, 0..64 with
+// no step landing on the centre (7 -> 29, 8 -> 35).
+uint8_t panOfNibble(uint8_t nibble);
