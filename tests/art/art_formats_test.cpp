@@ -2,6 +2,7 @@
 // the formats the show reads them in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -175,6 +176,21 @@ TEST(ArtFormats, FontHasFortyDistinctGlyphsAndABlankSpace) {
         for (int r = 0; r < 6; ++r)
             for (int c = 5; c < 8; ++c) EXPECT_EQ(g[r * 8 + c], '.') << fontCharset[cell];
     }
+}
+
+// Any two cells differ in at least 3 pixels (the space included), so that no
+// word can be misread as another by a single pixel: "dawn" is not "down".
+TEST(ArtFormats, AnyTwoGlyphsDifferInAtLeastThreePixels) {
+    int closest = 48;
+    for (int a = 0; a < 40; ++a)
+        for (int b = a + 1; b < 40; ++b) {
+            std::string ga = glyph(a), gb = glyph(b);
+            int differ = 0;
+            for (size_t k = 0; k < ga.size(); ++k) differ += ga[k] != gb[k];
+            EXPECT_GE(differ, 3) << "'" << fontCharset[a] << "' and '" << fontCharset[b] << "'";
+            closest = std::min(closest, differ);
+        }
+    RecordProperty("closest_glyph_pair", closest);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "assets/art.h"
 
@@ -178,6 +180,38 @@ TEST(Palettes, CardInksStandOutFromTheirGrounds) {
         {"slide 2 figure on its shadow", slidePalette2, 240, 64},
     };
     for (const Pair& p : pairs) EXPECT_GE(std::abs(luma(p.palette, p.ink) - luma(p.palette, p.ground)), 15.0) << p.what;
+}
+
+// The origin card shows the opening snapshot through entries 0..238 as a
+// dawn-toned reflection: the landscape's brightness must stay spread over the
+// whole ramp, the highlights keeping their steps rather than clipping to one
+// colour, and brighter 3D colours must stay brighter.
+TEST(Palettes, OriginPaletteSpreadsTheLandscapesBrightness) {
+    std::map<std::array<uint8_t, 3>, int> uses;
+    std::set<std::array<uint8_t, 3>> highlights;
+    std::vector<int> byBrightness(239);
+    for (int i = 0; i < 239; ++i) {
+        std::array<uint8_t, 3> c = {originPalette[3 * i], originPalette[3 * i + 1], originPalette[3 * i + 2]};
+        ++uses[c];
+        byBrightness[i] = i;
+    }
+    std::sort(byBrightness.begin(), byBrightness.end(), [](int a, int b) { return luma(palette3D, a) < luma(palette3D, b); });
+    for (int k = 239 * 3 / 4; k < 239; ++k) {
+        int i = byBrightness[k];
+        highlights.insert({originPalette[3 * i], originPalette[3 * i + 1], originPalette[3 * i + 2]});
+    }
+    int mostUsed = 0;
+    for (const auto& [colour, n] : uses) mostUsed = std::max(mostUsed, n);
+    RecordProperty("distinct_colours", int(uses.size()));
+    EXPECT_GE(uses.size(), 180u);
+    EXPECT_LE(mostUsed, 4);
+    EXPECT_GE(highlights.size(), 50u);  // of the 60 brightest entries
+    EXPECT_GE(luma(originPalette, byBrightness.back()), 50.0);
+    for (int a = 0; a < 239; ++a)
+        for (int b = 0; b < 239; ++b)
+            if (luma(palette3D, a) >= luma(palette3D, b) + 6) {
+                ASSERT_GT(luma(originPalette, a), luma(originPalette, b)) << a << " " << b;
+            }
 }
 
 // Slides: the relief ramp 0..63 climbs from the black letterbox, the shadow

@@ -194,13 +194,25 @@ Palette buildSubtitlePalette() {
 }
 
 // Origin card ("origin of destination"): entries 0..238 show the opening
-// landscape's snapshot (drawn in palette3D indices) as a dim dawn reflection,
-// each 3D colour turned into a plum-to-gold duotone of its brightness; 0 is
-// also the side bars and the dark lettering on the gold band 254.
+// landscape's snapshot (drawn in palette3D indices) as a dim dawn reflection.
+// Each 3D colour becomes a point on a plum-to-gold ramp at its own brightness,
+// measured against the brightest of those entries so that the whole ramp is
+// used (the landscape's highlights keep their steps instead of all clipping to
+// the ramp's end), with a quarter of the colour's own tint kept so that entries
+// of equal brightness stay apart. 0 is also the side bars and the dark
+// lettering on the gold band 254.
 Palette buildOriginPalette(const Palette& palette3D) {
     Palette p{};
-    const std::vector<Stop> dawn = {{0, plum}, {0.45, {36, 14, 26}}, {0.8, {52, 32, 28}}, {1, {60, 46, 30}}};
-    for (int i = 0; i < 239; ++i) setEntry(p, i, rampAt(dawn, std::min(1.0, luma(entry(palette3D, i)) / 48.0)));
+    const std::vector<Stop> dawn = {
+        {0, plum}, {0.4, {34, 13, 25}}, {0.7, {50, 30, 28}}, {0.88, {58, 44, 32}}, {1, {63, 56, 40}}};
+    double brightest = 1;
+    for (int i = 0; i < 239; ++i) brightest = std::max(brightest, luma(entry(palette3D, i)));
+    for (int i = 0; i < 239; ++i) {
+        const Rgb c = entry(palette3D, i);
+        const double y = luma(c);
+        const Rgb tone = rampAt(dawn, y / brightest);
+        setEntry(p, i, {tone.r + 0.25 * (c.r - y), tone.g + 0.25 * (c.g - y), tone.b + 0.25 * (c.b - y)});
+    }
     setEntry(p, 0, plum);
     setEntry(p, 239, white);  // the card sets it to white itself
     setEntry(p, 241, rose);
