@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "timeline/script.h"
+
 const char morvikVersion[] = "morvik " MORVIK_VERSION "\n";
 
 const char morvikHelp[] =
@@ -24,6 +26,9 @@ const char morvikHelp[] =
     "  --video FILE        encode picture and sound with ffmpeg (.mp4 or .webm)\n"
     "  --press KEY@FRAME   press esc or s on that frame (0 = during start-up); repeatable\n"
     "  --trace FILE        write what the script did as JSON Lines\n"
+    "  --from ORDER,ROW    start at this music position: the show runs there unseen\n"
+    "                      and unheard, then plays on (frame numbers still count\n"
+    "                      from the beginning)\n"
     "  --scale N           window and video size, 320N x 240N (1 to 8; default 3)\n"
     "  --fullscreen        start in full screen\n"
     "  --export-assets DIR write the embedded pictures, palettes and module, and exit\n"
@@ -112,6 +117,21 @@ ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& 
                 return fail("--press needs KEY@FRAME with a frame number");
             press.frame = n;
             options.presses.push_back(press);
+        } else if (arg == "--from") {
+            // Any position before the script's end marker; the end itself would
+            // show nothing at all.
+            const TimelineEntry& end = showScript[scriptLength - 1];
+            const std::string usage = "--from needs ORDER,ROW (ROW 0 to 63) before the end of the show at " +
+                                      std::to_string(end.order) + "," + std::to_string(end.row);
+            size_t comma = value(v) ? v.find(',') : std::string_view::npos;
+            uint32_t order = 0, row = 0;
+            if (comma == std::string_view::npos || !parseNumber(v.substr(0, comma), order) ||
+                !parseNumber(v.substr(comma + 1), row) || row > 63 || order > 255 ||
+                order * 64 + row >= end.order * 64u + end.row)
+                return fail(usage);
+            options.startFrom = true;
+            options.fromOrder = order;
+            options.fromRow = row;
         } else if (arg == "--export-assets") {
             if (!value(v) || v.empty()) return fail("--export-assets needs a folder");
             result.command = Command::exportAssets;

@@ -37,6 +37,13 @@ std::vector<int16_t> queued;
 bool writerStop = false;
 std::thread writer;
 
+// --from: while set, the main thread runs the card and the device plays
+// silence. `held` is written by the main thread only while the flag is set and
+// read by the device only after it is cleared (release/acquire on the flag).
+std::atomic<bool> fastForward{false};
+std::vector<int16_t> held;  // the last frame period run unheard, interleaved
+size_t heldPlayed = 0;      // samples of `held` the device has played
+
 // Without an audio device: a thread that consumes samples at real-time pace.
 std::thread wallClock;
 std::atomic<bool> wallClockStop{false};
@@ -98,8 +105,21 @@ void writerLoop() {
     }
 }
 
+// What the device (or the wall-clock thread) plays: silence during a
+// fast-forward, then the held frame period, then the card.
 void deviceFill(int16_t* out, uint32_t count) {
-    renderCard(out, count);
+    if (fastForward.load(std::memory_order_acquire)) {
+        for (uint32_t i = 0; i < 2 * count; ++i) out[i] = 0;
+        return;
+    }
+    uint32_t done = 0;
+    while (heldPlayed < held.size() && done < count) {
+        out[2 * done] = held[heldPlayed];
+        out[2 * done + 1] = held[heldPlayed + 1];
+        heldPlayed += 2;
+        ++done;
+    }
+    if (done < count) renderCard(out + 2 * done, count - done);
     queueCapture(out, count);
 }
 
@@ -108,8 +128,7 @@ void wallClockLoop() {
     const Clock::time_point start = Clock::now();
     uint64_t produced = 0;
     while (!wallClockStop.load()) {
-        renderCard(block, audioDeviceFrames);
-        queueCapture(block, audioDeviceFrames);
+        deviceFill(block, audioDeviceFrames);
         produced += audioDeviceFrames;
         std::this_thread::sleep_until(start + std::chrono::microseconds(produced * 1000000 / outputRate));
     }
@@ -135,6 +154,26 @@ void audioRunHeadless(uint32_t sampleFrames) {
     block.resize(2 * static_cast<size_t>(sampleFrames));
     renderCard(block.data(), sampleFrames);
     wav.write(block.data(), sampleFrames);
+}
+
+void audioBeginFastForward() {
+    held.clear();
+    heldPlayed = 0;
+    fastForward.store(true, std::memory_order_release);
+}
+
+void audioRunUnheard(uint32_t sampleFrames) {
+    held.resize(2 * static_cast<size_t>(sampleFrames));
+    renderCard(held.data(), sampleFrames);
+}
+
+void audioEndFastForward() {
+    if (runOptions.headless) {
+        openCapture();
+        wav.write(held.data(), static_cast<uint32_t>(held.size() / 2));
+        held.clear();
+    }
+    fastForward.store(false, std::memory_order_release);
 }
 
 void audioClose() {

@@ -20,6 +20,15 @@ void audioStart();
 // Headless: produce `sampleFrames` output frames now. Without a card they are
 // silence (still written to --wav, so the file lasts as long as the run).
 void audioRunHeadless(uint32_t sampleFrames);
+// --from's fast-forward, in both modes: the card runs on the main thread, in
+// virtual time, and nothing of it is heard or written (the desktop device plays
+// silence meanwhile). Each audioRunUnheard keeps back only the samples of its
+// own frame period; audioEndFastForward makes those heard and captured, so the
+// sound resumes at the start of the frame period in which the position was
+// reached, and the card plays as usual from there on.
+void audioBeginFastForward();
+void audioRunUnheard(uint32_t sampleFrames);
+void audioEndFastForward();
 // Called at shutdown: stop the device or thread, finish the WAV file.
 void audioClose();
 // The WAV file of this run's sound once audioClose has run (--wav, or a

@@ -18,10 +18,13 @@ using Clock = std::chrono::steady_clock;
 FrameInterrupt frameInterrupt = nullptr;
 uint32_t delivered = 0;
 Clock::time_point started;
+bool (*fastForwardReached)() = nullptr;  // set while --from fast-forwards
 
 // Output sample frames produced by the end of frame n: n * 44100 * 359200 / 25175000,
 // kept exact so that the sound never drifts from the picture.
 uint64_t samplesAtFrame(uint64_t n) { return n * outputRate * dotsPerFrame / dotClockHz; }
+
+uint32_t samplesInFrame(uint32_t n) { return static_cast<uint32_t>(samplesAtFrame(n) - samplesAtFrame(n - 1)); }
 
 void deliverOne() {
     ++delivered;
@@ -29,6 +32,29 @@ void deliverOne() {
     deliverKeysForFrame(delivered);
     frameSinksTake(delivered, videoMemory(), dacPalette());
 }
+
+// One frame of the fast-forward: the card's samples of the period, unheard,
+// then the frame interrupt. Once the position is reached this frame is shown.
+void fastForwardOne() {
+    audioRunUnheard(samplesInFrame(delivered + 1));
+    ++delivered;
+    frameInterrupt();
+    deliverKeysForFrame(delivered);
+    if (!fastForwardReached || !fastForwardReached()) return;
+    fastForwardReached = nullptr;
+    audioEndFastForward();
+    frameSinksTake(delivered, videoMemory(), dacPalette());
+    // Real time goes on from this frame: frame n + 1 is due one period from now.
+    started = Clock::now() - std::chrono::nanoseconds(static_cast<int64_t>(
+                                 static_cast<unsigned __int128>(delivered) * dotsPerFrame * 1000000000u / dotClockHz));
+    if (!runOptions.headless) desktopPresent(videoMemory(), dacPalette());
+}
+}
+
+void fastForwardUntil(bool (*reached)()) {
+    if (!frameInterrupt || reached()) return;
+    fastForwardReached = reached;
+    audioBeginFastForward();
 }
 
 void startFrameClock(FrameInterrupt interrupt) {
@@ -43,9 +69,13 @@ uint32_t framesDelivered() { return delivered; }
 
 void waitForFrameInterrupts() {
     if (!frameInterrupt) return;
+    if (fastForwardReached) {
+        fastForwardOne();
+        return;
+    }
     if (runOptions.headless) {
         // Virtual time: the card plays one frame period, then the frame interrupt comes.
-        audioRunHeadless(static_cast<uint32_t>(samplesAtFrame(delivered + 1) - samplesAtFrame(delivered)));
+        audioRunHeadless(samplesInFrame(delivered + 1));
         deliverOne();
         return;
     }

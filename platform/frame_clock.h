@@ -20,3 +20,12 @@ void stopFrameClock();
 void waitForFrameInterrupts();
 // Frames delivered since startFrameClock.
 uint32_t framesDelivered();
+
+// --from: from now on the clock runs on virtual time, one frame period per
+// wait as headless runs do, and its frames and sound are neither shown, heard
+// nor written, until `reached` (asked after each frame interrupt) returns true.
+// That frame is the first one shown, with the sound of its own frame period;
+// the clock then goes on as usual (desktop: real time from that frame on).
+// Frame numbers still count from the start, so traces, --at and --press name
+// the same frames as in a run from the beginning.
+void fastForwardUntil(bool (*reached)());

@@ -25,6 +25,9 @@ struct RunOptions {
     std::string videoFile;
     int scale = 3;                     // window / video size: 320*scale x 240*scale
     bool fullscreen = false;
+    bool startFrom = false;            // --from ORDER,ROW: start the show at this music position
+    uint32_t fromOrder = 0;
+    uint32_t fromRow = 0;              // 0..63
 };
 
 extern RunOptions runOptions;

@@ -2,6 +2,8 @@
 
 #include "gus/device_select.h"
 #include "music/player.h"
+#include "platform/frame_clock.h"
+#include "platform/run_options.h"
 #include "platform/trace.h"
 #include "shell/frame_timer.h"
 #include "timeline/fader.h"
@@ -13,6 +15,13 @@ const char* showEnding = "script";
 
 namespace {
 SceneRenderer sceneRenderer = nullptr;
+
+// --from ORDER,ROW: the show runs from its beginning, unseen and unheard, until
+// the music position reaches this one (order * 64 + row).
+bool fromPositionReached() {
+    const MusicPosition now = musicPosition();
+    return now.order * 64 + now.row >= runOptions.fromOrder * 64 + runOptions.fromRow;
+}
 }
 
 void setSceneRenderer(SceneRenderer renderer) { sceneRenderer = renderer; }
@@ -43,6 +52,7 @@ void runShow() {
     scriptIndex = 0;
     sceneRenderer = nullptr;
     frameHook.store(fadeFrame);
+    if (runOptions.startFrom) fastForwardUntil(fromPositionReached);
 
     showEnding = "script";
     for (;;) {

@@ -26,6 +26,11 @@ TEST(Options, ParsesWhatARunAsksFor) {
     EXPECT_EQ(12u, o.presses[1].frame);
     EXPECT_EQ(2, o.scale);
     EXPECT_EQ("w.wav", o.wavFile);
+    EXPECT_FALSE(o.startFrom);
+    ASSERT_EQ(Command::runShow, parse({"--from", "27,59"}, o).command);
+    EXPECT_TRUE(o.startFrom);
+    EXPECT_EQ(27u, o.fromOrder);
+    EXPECT_EQ(59u, o.fromRow);
 }
 
 TEST(Options, BadOptionsNameTheOption) {
@@ -45,6 +50,12 @@ TEST(Options, BadOptionsNameTheOption) {
         {{"--every", "3"}, "--every"},
         {{"--scale", "0"}, "--scale"},
         {{"--scale", "99"}, "--scale"},
+        {{"--from"}, "--from"},
+        {{"--from", "12"}, "--from"},
+        {{"--from", "12,"}, "--from"},
+        {{"--from", "12,64"}, "--from"},
+        {{"--from", "27,60"}, "--from"},  // the end of the script: nothing left to show
+        {{"--from", "4294967295,0"}, "--from"},
         {{"--max-frames", "99999999999999"}, "--max-frames"},
     };
     for (const Case& c : cases) {

@@ -119,3 +119,67 @@ TEST(DesktopShow, RunsInAWindowUnderXvfb) {
     EXPECT_EQ(140, t.back().frame);
     EXPECT_EQ(std::string::npos, readAll("desktop.stderr").find("no window")) << readAll("desktop.stderr");
 }
+
+// --from: the show runs unseen and unheard up to the position, then exactly as a
+// run from the beginning does: the same trace, the same frames from the first
+// one at the position on, and the same sound from that frame's period on.
+TEST(StartFrom, FromThePositionOnARunIsTheRunFromTheBeginning) {
+    struct Case {
+        const char* env;
+        const char* from;
+        long target;  // order * 64 + row, a position that makes a script row due
+    } cases[] = {
+        {"", "10,0", 10 * 64},
+        {"ULTRASND=240,1,1,11,7", "10,0", 10 * 64},
+        {"ULTRASND=240,1,1,11,7", "19,32", 19 * 64 + 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.env) + " --from " + c.from);
+        MorvikRun whole = runMorvik("--headless --trace whole.jsonl", c.env, "whole");
+        ASSERT_EQ(0, whole.status) << whole.err;
+        // The first frame at the position: the one whose script row it makes due.
+        long first = -1;
+        for (const TraceLine& l : readTrace("whole.jsonl"))
+            if (first < 0 && l.order * 64 + l.row >= c.target) first = l.frame;
+        ASSERT_GT(first, 1);
+
+        const std::string at = std::to_string(first - 1) + "," + std::to_string(first) + "," +
+                               std::to_string(first + 1) + "," + std::to_string(first + 150);
+        auto outputs = [&](const char* tag) {
+            return std::string(" --trace ") + tag + ".jsonl --png " + tag + "-frames --at " + at + " --wav " + tag +
+                   ".wav --max-frames " + std::to_string(first + 150);
+        };
+        std::system("rm -rf whole-frames from-frames");
+        whole = runMorvik("--headless" + outputs("whole"), c.env, "whole");
+        MorvikRun from = runMorvik("--headless --from " + std::string(c.from) + outputs("from"), c.env, "from");
+        ASSERT_EQ(0, whole.status) << whole.err;
+        ASSERT_EQ(0, from.status) << from.err;
+
+        auto a = readTrace("whole.jsonl"), b = readTrace("from.jsonl");
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].text, b[k].text);
+
+        auto frame = [](const char* dir, long f) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s-frames/frame-%05ld.png", dir, f);
+            return readAll(name);
+        };
+        EXPECT_TRUE(frame("from", first - 1).empty()) << "a frame before the position was shown";
+        for (long f : {first, first + 1, first + 150}) {
+            ASSERT_FALSE(frame("whole", f).empty()) << f;
+            EXPECT_EQ(frame("whole", f), frame("from", f)) << f;
+        }
+
+        // The sound starts with frame `first`'s period: 44100 * 359200 / 25175000
+        // samples a frame, exact, 4 bytes a sample frame after a 44-byte header.
+        std::string wa = readAll("whole.wav"), wb = readAll("from.wav");
+        ASSERT_GT(wa.size(), 44u);
+        ASSERT_GT(wb.size(), 44u);
+        const uint64_t skipped = static_cast<uint64_t>(first - 1) * 44100 * 359200 / 25175000;
+        ASSERT_EQ(wa.size() - 44 - skipped * 4, wb.size() - 44);
+        EXPECT_TRUE(wa.compare(44 + skipped * 4, std::string::npos, wb, 44, std::string::npos) == 0);
+        if (*c.env) {
+            EXPECT_NE(std::string(wb.size() - 44, '\0'), wb.substr(44)) << "the sound is silence";
+        }
+    }
+}
