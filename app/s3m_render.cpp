@@ -13,6 +13,7 @@
 #include "music/song_length.h"
 #include "platform/audio.h"
 #include "platform/gf1_card.h"
+#include "platform/sound_card.h"
 #include "platform/interrupts.h"
 #include "platform/run_options.h"
 #include "platform/terminal.h"

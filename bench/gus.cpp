@@ -14,6 +14,7 @@
 #include "gus/gf1_io.h"
 #include "music/player.h"
 #include "platform/gf1_card.h"
+#include "platform/sound_card.h"
 #include "platform/run_options.h"
 
 namespace fs = std::filesystem;

@@ -49,10 +49,9 @@ void selectSoundDevice() {
         soundOff = 1;
         return;
     }
-    UltrasndValue v = readUltrasnd(value);
-    gusPort = v.port;
-    gusIrq = v.irq;
-    // Device 1 is the Gravis Ultrasound; DMA channel 1 and rate 25000 are not used by its driver.
-    soundInit(1, gusPort, 1, gusIrq, 25000);
+    const UltrasndValue v = readUltrasnd(value);
+    // Device 1 is the Gravis Ultrasound; DMA channel 1 and rate 25000 are not
+    // used by its driver. soundInit sets gusPort and gusIrq from these.
+    soundInit(1, v.port, 1, v.irq, 25000);
     consoleWrite("Gravis Ultrasound\r\n");
 }

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 extern uint8_t soundOff;  // 1 when the show runs without music
-extern uint16_t gusPort;  // the card's base port, as read (0x240 for "240")
-extern uint8_t gusIrq;    // the card's interrupt number, as read
+// The card's base port (0x240 for "240") and interrupt number as read from
+// ULTRASND; set in one place, by soundInit, which selectSoundDevice calls with them.
+extern uint16_t gusPort;
+extern uint8_t gusIrq;
 
 struct UltrasndValue {
     uint16_t port;

@@ -4,8 +4,8 @@
 #include "gus/gf1_io.h"
 #include "music/card_hooks.h"
 #include "music/player.h"
-#include "platform/gf1_card.h"
 #include "platform/interrupts.h"
+#include "platform/sound_card.h"
 
 uint8_t soundReady = 0;
 uint32_t voiceCount = 14;
@@ -191,7 +191,7 @@ void setVoiceCount(uint32_t voices) {
     setRegister8(regActiveVoices, static_cast<uint8_t>(0xC0 + (voiceCount - 1)));
 }
 
-uint32_t voiceMixingRate() { return Gf1Card::mixingRate(static_cast<int>(voiceCount)); }
+uint32_t voiceMixingRate() { return soundCardMixingRate(static_cast<int>(voiceCount)); }
 
 void gusTimerInterrupt() {
     gusIn(gusIrqStatus);

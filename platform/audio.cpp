@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/audio_device.h"
-#include "platform/gf1_card.h"
 #include "platform/interrupts.h"
 #include "platform/run_options.h"
 #include "platform/wav_file.h"
@@ -21,6 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 bool started = false;
 bool deviceOpen = false;
+AudioSource source = nullptr;  // set under the interrupt lock, read under it
 
 // Capture: --wav, or a temporary file next to the --video file for the muxer.
 WavFile wav;
@@ -75,8 +75,8 @@ void openCapture() {
 // the interrupt lock is held throughout. Silence when no card is plugged in.
 void renderCard(int16_t* out, uint32_t count) {
     InterruptsOff off;
-    if (Gf1Card* card = soundCard()) {
-        card->render(out, count);
+    if (source) {
+        source(out, count);
     } else {
         for (uint32_t i = 0; i < 2 * count; ++i) out[i] = 0;
     }
@@ -135,9 +135,14 @@ void wallClockLoop() {
 }
 }
 
-void audioStart() {
-    if (started || runOptions.headless) return;  // headless runs produce samples on request
+void audioStart(AudioSource cardSource) {
+    if (started) return;
     started = true;
+    {
+        InterruptsOff off;
+        source = cardSource;
+    }
+    if (runOptions.headless) return;  // headless runs produce samples on request
     openCapture();
     if (wav.isOpen()) writer = std::thread(writerLoop);
     const char* why = "";

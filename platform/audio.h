@@ -1,5 +1,5 @@
-// Sound output. The emulated card (platform/gf1_card.h) produces the samples;
-// these routines decide when, and capture them.
+// Sound output. A source (the machine's sound card, platform/sound_card.h)
+// produces the samples; these routines decide when, and capture them.
 //
 // Headless: one thread and virtual time. The frame clock asks for the samples
 // of each frame period before it delivers the frame interrupt; the card's timer
@@ -11,13 +11,19 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t outputRate = 44100;          // Hz, stereo 16-bit
+#include "platform/output_rate.h"
+
 constexpr uint32_t audioDeviceFrames = 512;     // desktop device buffer: 11.6 ms
 
-// The card has been plugged in: desktop runs start playing it from here on.
-// Called by plugInSoundCard; further calls do nothing.
-void audioStart();
-// Headless: produce `sampleFrames` output frames now. Without a card they are
+// Produces `frames` stereo frames at 44100 Hz into `out` (left, right,
+// interleaved); called with the interrupt lock held.
+using AudioSource = void (*)(int16_t* out, uint32_t frames);
+
+// The card has been plugged in: `source` plays from here on (desktop runs open
+// the device or the wall clock now; headless runs ask it for samples frame by
+// frame). Called by plugInSoundCard; further calls do nothing.
+void audioStart(AudioSource source);
+// Headless: produce `sampleFrames` output frames now. Without a source they are
 // silence (still written to --wav, so the file lasts as long as the run).
 void audioRunHeadless(uint32_t sampleFrames);
 // --from's fast-forward, in both modes: the card runs on the main thread, in

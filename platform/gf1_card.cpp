@@ -1,10 +1,8 @@
 #include "platform/gf1_card.h"
 
 #include <cmath>
-#include <memory>
 
-#include "platform/audio.h"
-#include "platform/interrupts.h"
+#include "platform/output_rate.h"
 
 namespace {
 // Port offsets from the base port.
@@ -417,29 +415,4 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
             ++next;
         }
     }
-}
-
-namespace {
-std::unique_ptr<Gf1Card> machineCard;
-}
-
-Gf1Card& plugInSoundCard(uint16_t basePort) {
-    {
-        InterruptsOff off;  // the audio thread may be rendering the card
-        if (!machineCard) machineCard = std::make_unique<Gf1Card>(basePort);
-        else machineCard->moveTo(basePort);
-        setPortBlock(machineCard.get());
-    }
-    // Outside the interrupt lock: the audio device's thread holds its own lock
-    // while it waits for ours in the callback, so opening the device under ours
-    // would take the two in the opposite order.
-    audioStart();
-    return *machineCard;
-}
-
-Gf1Card* soundCard() { return machineCard.get(); }
-
-void setSoundCardInterrupt(uint8_t, CardInterrupt handler) {
-    InterruptsOff off;
-    if (machineCard) machineCard->setInterruptHandler(handler);
 }

@@ -2,7 +2,9 @@
 // block, with 1 MiB of card memory, 32 voices (the first N of which are mixed),
 // timer 1 and the card's interrupt line. It turns register writes into 44.1 kHz
 // stereo 16-bit samples; the timer raises the interrupt from inside the sample
-// stream, so the music clock keeps step with the sound exactly.
+// stream, so the music clock keeps step with the sound exactly. This is the
+// card alone; the machine's slot for it (plugging in, the interrupt line, the
+// audio output) is platform/sound_card.h.
 //
 // Port offsets from the base P: 0x000 mix control, 0x006 interrupt status,
 // 0x008/0x009 timer control index and data, 0x00B interrupt/DMA control latch,
@@ -110,13 +112,3 @@ private:
     std::vector<int64_t> accumulator;
     uint64_t framesMixed = 0;
 };
-
-// The machine's card: plugged into the port bus at `basePort` by the sound
-// driver's initialisation, and from then on played by the audio output
-// (platform/audio.h). Plugging again moves it to the new port.
-Gf1Card& plugInSoundCard(uint16_t basePort);
-// The plugged-in card, or nullptr.
-Gf1Card* soundCard();
-// Connects the card's interrupt line to `handler` (nullptr disconnects).
-// Every line number is accepted: the emulated card has no jumpers.
-void setSoundCardInterrupt(uint8_t irq, CardInterrupt handler);

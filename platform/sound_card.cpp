@@ -1,0 +1,38 @@
+#include "platform/sound_card.h"
+
+#include <memory>
+
+#include "platform/audio.h"
+#include "platform/card_ports.h"
+#include "platform/gf1_card.h"
+#include "platform/interrupts.h"
+
+namespace {
+std::unique_ptr<Gf1Card> machineCard;
+
+// The audio output's source: the card's samples, its interrupt running inside
+// them. Called with the interrupt lock held.
+void renderMachineCard(int16_t* out, uint32_t frames) { machineCard->render(out, frames); }
+}
+
+void plugInSoundCard(uint16_t basePort) {
+    {
+        InterruptsOff off;  // the audio thread may be rendering the card
+        if (!machineCard) machineCard = std::make_unique<Gf1Card>(basePort);
+        else machineCard->moveTo(basePort);
+        setPortBlock(machineCard.get());
+    }
+    // Outside the interrupt lock: the audio device's thread holds its own lock
+    // while it waits for ours in the callback, so opening the device under ours
+    // would take the two in the opposite order.
+    audioStart(renderMachineCard);
+}
+
+void setSoundCardInterrupt(uint8_t, void (*handler)()) {
+    InterruptsOff off;
+    if (machineCard) machineCard->setInterruptHandler(handler);
+}
+
+uint32_t soundCardMixingRate(int activeVoices) { return Gf1Card::mixingRate(activeVoices); }
+
+Gf1Card* soundCard() { return machineCard.get(); }

@@ -1,0 +1,22 @@
+// The machine's sound card slot: plugging the emulated card into the port bus,
+// its interrupt line, and starting the audio output that plays it. The sound
+// driver sees only this and the port bus (platform/card_ports.h); the card
+// model itself is platform/gf1_card.h.
+#pragma once
+#include <cstdint>
+
+// Plugs the machine's card into the port bus at `basePort` (a new card is in
+// reset, silent) and starts the audio output (platform/audio.h) on it.
+// Plugging again moves the card to the new port and keeps its state. Must be
+// called without the interrupt lock held.
+void plugInSoundCard(uint16_t basePort);
+// Connects the card's interrupt line to `handler` (nullptr disconnects).
+// Every line number is accepted: the emulated card has no jumpers.
+void setSoundCardInterrupt(uint8_t irq, void (*handler)());
+// The card's mixing rate in Hz while `activeVoices` (14..32) voices are active.
+uint32_t soundCardMixingRate(int activeVoices);
+
+// For tests and tools that inspect or run the card themselves: the plugged-in
+// card, or nullptr.
+class Gf1Card;
+Gf1Card* soundCard();
