@@ -1,5 +1,7 @@
 #include "shell/memory.h"
 
+#include <cstdint>
+
 #include "platform/fatal.h"
 #include "platform/memory_pools.h"
 
@@ -39,4 +41,13 @@ void markScratch() {
 void releaseScratch() {
     lowPool.free = markLow;
     highPool.free = markHigh;
+}
+
+size_t rememberHighPool() { return highPool.free; }
+
+void restoreHighPool(size_t remembered) { highPool.free = remembered; }
+
+void* alignTo64K(void* block) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    return reinterpret_cast<void*>((address + 0xFFFF) & ~uintptr_t{0xFFFF});
 }

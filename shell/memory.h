@@ -15,3 +15,13 @@ void* allocHighMemory(size_t bytes, const char* what);
 void markScratch();
 // Restores them: everything allocated since the mark is released.
 void releaseScratch();
+
+// The other half of the scratch discipline, for short runs of colour searches
+// inside a step that may hold the mark itself: remember the high pool's free
+// pointer, and put it back when the cache entries taken since are done with.
+size_t rememberHighPool();
+void restoreHighPool(size_t remembered);
+
+// `block` moved up to the next multiple of 64 KiB, for tables allocated with
+// 64 KiB to spare so that a table starts on such a boundary.
+void* alignTo64K(void* block);

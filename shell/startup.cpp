@@ -3,6 +3,7 @@
 #include "assets/show_module.h"
 #include "engine3d/math.h"
 #include "engine3d/pipeline.h"
+#include "engine3d/rasteriser.h"
 #include "gus/device_select.h"
 #include "gus/driver.h"
 #include "music/player.h"
@@ -15,11 +16,10 @@
 #include "shell/frame_timer.h"
 #include "shell/keyboard.h"
 #include "shell/progress.h"
-#include "text/closing_scene.h"
-#include "text/title_cards.h"
+#include "text/bumped_picture.h"
+#include "text/closing_tables.h"
 #include "timeline/show_loop.h"
 
-namespace {
 // The fourteen marks of the progress bar: twelve here and two inside the
 // shade table step. Each step uses memory and results of the ones before it.
 void precalculate() {
@@ -32,7 +32,7 @@ void precalculate() {
     printProgressMark();  // 2
     buildShadeTable();    // two marks inside
     printProgressMark();  // 3
-    buildRadialGlow(600);
+    radialGlow600 = buildRadialGlow(radialGlowSide);
     printProgressMark();  // 4
     printProgressMark();  // 5: nothing else
     printProgressMark();  // 6: nothing else
@@ -41,14 +41,14 @@ void precalculate() {
     buildReliefMap();
     buildBumpedPicture();
     printProgressMark();  // 8
-    buildFogTable(20, 20, 20);  // the grey fog: the engine's FogTable
-    printProgressMark();        // 9
-    printProgressMark();        // 10: nothing else
-    buildFogTable(0, 0, 0);     // the black fog, for the curling landscape
-    printProgressMark();        // 11
+    greyFogTable = buildFogTable(20, 20, 20);
+    fogTable = greyFogTable;  // the engine's FogTable from here on
+    printProgressMark();      // 9
+    printProgressMark();      // 10: nothing else
+    blackFogTable = buildFogTable(0, 0, 0);  // kept for the curling landscape
+    printProgressMark();                     // 11
     buildClosingTables();
     printProgressMark();  // 12
-}
 }
 
 void runProgram() {

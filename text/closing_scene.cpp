@@ -4,4 +4,3 @@
 void composeClosingPicture() {}
 void closingRevealStart() {}
 void closingVanishStart() {}
-void buildClosingTables() {}

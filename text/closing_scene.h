@@ -3,4 +3,3 @@
 void composeClosingPicture();
 void closingRevealStart();
 void closingVanishStart();
-void buildClosingTables();

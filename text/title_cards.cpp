@@ -5,5 +5,3 @@ void showChapterTitle() {}
 void showSubtitleTitle() {}
 void showOriginTitle() {}
 void showPartTitle() {}
-void buildReliefMap() {}
-void buildBumpedPicture() {}

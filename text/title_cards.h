@@ -4,5 +4,3 @@ void showChapterTitle();
 void showSubtitleTitle();
 void showOriginTitle();
 void showPartTitle();
-void buildReliefMap();
-void buildBumpedPicture();

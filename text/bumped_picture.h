@@ -1,0 +1,16 @@
+// The bump-lit backdrop: backdropImage in relief, lit by the round light of
+// radialGlow600. The picture scene shows it as its background and the part
+// title as a reflection. Built in the precalculation (step 8), after
+// backdropImage and radialGlow600, and kept.
+#pragma once
+#include <cstdint>
+
+// Entry (x, y) is a linear index into radialGlow600 (600x600): the pixel's own
+// position shifted by eight times the backdrop's slope there, across and down.
+extern int32_t* reliefMap;      // 320x200
+// 320x200 values 0..63; rows 2..197 hold the lit relief, rows 0, 1, 198 and
+// 199 are 0 (no scene shows them).
+extern uint8_t* BumpedPicture;
+
+void buildReliefMap();
+void buildBumpedPicture();
