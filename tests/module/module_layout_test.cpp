@@ -66,7 +66,7 @@ TEST(ShowModuleHeader, FieldsAreThoseTheShowExpects) {
         {0x28, 2, 0x1320, "tracker version"}, {0x2A, 2, 2, "sample format: unsigned"},
         {0x2C, 4, 0x4D524353, "SCRM"},        {0x30, 1, 64, "global volume"},
         {0x31, 1, 6, "initial speed"},        {0x32, 1, 133, "initial tempo"},
-        {0x35, 1, 0, "no default-pan table"},
+        {0x35, 1, 252, "default-pan table follows the parapointers"},
     };
     for (auto& f : fields) {
         const uint32_t v = f.width == 1 ? mod()[f.at] : f.width == 2 ? u16(f.at) : u32(f.at);
@@ -75,6 +75,24 @@ TEST(ShowModuleHeader, FieldsAreThoseTheShowExpects) {
     const uint8_t settings[32] = {0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 255, 255, 255, 255, 255, 255,
                                   255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
     for (int c = 0; c < 32; ++c) EXPECT_EQ(mod()[0x40 + c], settings[c]) << "channel setting " << c;
+}
+
+// Players that apply stored pans read the table after the parapointers: kick,
+// snare, bass and lead sit at the card's centre (7), the other channels spread
+// to both sides, and the unused channels carry no pan.
+TEST(ShowModuleHeader, DefaultPansCentreTheLowEndAndSpreadTheRest) {
+    const size_t table = 0x60 + kOrders + 2 * (kInstruments + kPatterns);
+    const int centred[] = {0, 1, 3, 7};  // kick, snare, bass, lead
+    for (int c : centred) EXPECT_EQ(mod()[table + c], 0x20 | 7) << "channel " << c;
+    int left = 0, right = 0;
+    for (int c = 0; c < 32; ++c) {
+        const uint8_t p = mod()[table + c];
+        if (c >= 14) { EXPECT_EQ(p & 0x20, 0) << "unused channel " << c; continue; }
+        ASSERT_EQ(p & 0xF0, 0x20) << "channel " << c;
+        left += (p & 15) < 7, right += (p & 15) > 7;
+    }
+    EXPECT_GE(left, 3);
+    EXPECT_GE(right, 3);
 }
 
 TEST(ShowModuleHeader, OrderListPlaysEveryPatternThenEnds) {

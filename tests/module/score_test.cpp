@@ -105,6 +105,8 @@ TEST(ScoreReader, RejectsWhatTheModuleCannotHoldWithTheLine) {
         {"instrument organ volume 40\n", "no synthesised sound is called 'organ'"},
         {"pattern p\n  organ x\nend\n", "unknown channel 'organ'"},
         {"order nowhere\n", "unknown pattern 'nowhere'"},
+        {"pan kick 16\n", "pan of 'kick' must be 0..15"},
+        {"pan kick 7 snare 7\n", "no pan for channel 'hat'"},
     };
     for (const Case& c : cases) {
         music::Song song;

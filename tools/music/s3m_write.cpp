@@ -14,7 +14,8 @@ constexpr uint8_t kGlobalVolume = 64;
 constexpr uint8_t kMasterVolume = 0x80 | 54;  // stereo flag + mixing volume, for other players (the show ignores it)
 constexpr uint8_t kUltraClick = 16;           // GUS click removal, 16 voices
 constexpr uint16_t kC2Speed = 8363;
-constexpr int kOrderEntries = 30;             // the order list carries two end markers
+constexpr int kOrderEntries = 30;
+constexpr uint8_t kDefaultPanMarker = 252;             // the order list carries two end markers
 // Channel settings: left 1, right 1, left 2, right 2, ... (0..7 left, 8..15 right).
 constexpr uint8_t kChannelSettings[kChannels] = {0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14};
 
@@ -91,7 +92,9 @@ bool writeS3m(const Song& song, const std::vector<Sample>& samples, const std::v
     out[0x32] = kTempo;
     out[0x33] = kMasterVolume;
     out[0x34] = kUltraClick;
-    out[0x35] = 0;  // no default-pan table
+    // 252: a table of 32 default pans follows the parapointers, for players that
+    // apply stored pans; each byte is 0x20 (pan given) | position 0..15.
+    out[0x35] = song.pans.empty() ? 0 : kDefaultPanMarker;
     for (int c = 0; c < 32; ++c) out[0x40 + c] = c < kChannels ? kChannelSettings[c] : 255;
     for (uint8_t o : song.orders) out.push_back(o);
     out.push_back(255);
@@ -99,6 +102,10 @@ bool writeS3m(const Song& song, const std::vector<Sample>& samples, const std::v
     const size_t insPtrs = out.size();
     out.resize(out.size() + 2 * nIns + 2 * nPat, 0);
     const size_t patPtrs = insPtrs + 2 * nIns;
+    if (!song.pans.empty()) {
+        if (song.pans.size() != kChannels) { error = "one pan per channel"; return false; }
+        for (int c = 0; c < 32; ++c) out.push_back(c < kChannels ? static_cast<uint8_t>(0x20 | (song.pans[c] & 15)) : 0);
+    }
     align16(out, 0);
 
     // Instrument headers, 80 bytes each; their sample pointers are set later.

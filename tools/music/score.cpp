@@ -381,6 +381,22 @@ struct Reader {
                     channelIndex[w[c]] = static_cast<int>(c - 1);
                     song.channelNames.push_back(w[c]);
                 }
+            } else if (key == "pan") {
+                // pan CHANNEL P CHANNEL P ...: the default-pan table, 0 left .. 15 right.
+                if (song.channelNames.size() != kChannels) fail(line, "channels must be named before their pans");
+                if (w.size() % 2 != 1) fail(line, "pan CHANNEL POSITION ...");
+                song.pans.assign(kChannels, 7);
+                std::vector<bool> seen(kChannels, false);
+                for (size_t k = 1; k + 1 < w.size(); k += 2) {
+                    const int c = channel(w[k], line);
+                    char* end = nullptr;
+                    const long v = std::strtol(w[k + 1].c_str(), &end, 10);
+                    if (w[k + 1].empty() || *end || v < 0 || v > 15) fail(line, "pan of '" + w[k] + "' must be 0..15");
+                    song.pans[c] = static_cast<uint8_t>(v);
+                    seen[c] = true;
+                }
+                for (int c = 0; c < kChannels; ++c)
+                    if (!seen[c]) fail(line, "no pan for channel '" + song.channelNames[c] + "'");
             } else if (key == "instrument") {
                 if (w.size() != 4 || w[2] != "volume") fail(line, "instrument NAME volume N");
                 if (!findVoice(w[1])) fail(line, "no synthesised sound is called '" + w[1] + "'");
