@@ -10,8 +10,6 @@
 #include "platform/run_options.h"
 #include "platform/vga.h"
 
-void deliverKeysForFrame(uint32_t frame);  // keyboard.cpp
-
 namespace {
 using Clock = std::chrono::steady_clock;
 

@@ -24,7 +24,6 @@ void installKeyHandler(KeyHandler handler) {
     deliverScripted(0);  // presses scripted "during start-up"
 }
 
-// Called by the frame clock after it delivered frame `frame`.
 void deliverKeysForFrame(uint32_t frame) {
     if (frame != 0) deliverScripted(frame);
     if (runOptions.maxFrames && frame == runOptions.maxFrames && keyHandler) {

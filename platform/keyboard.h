@@ -13,3 +13,6 @@ using KeyHandler = void (*)(uint8_t scanCode);
 void installKeyHandler(KeyHandler handler);
 // Delivers pending key events now (window events, scripted presses that are due).
 void pollKeys();
+// For the frame clock, once it has delivered frame `frame`: scripted presses
+// due at that frame, and the Escape that --max-frames N gives at frame N.
+void deliverKeysForFrame(uint32_t frame);

@@ -7,7 +7,6 @@
 #include "platform/trace.h"
 #include "shell/frame_timer.h"
 #include "shell/screen.h"
-#include "timeline/fader.h"
 
 namespace {
 const char captureName[] = "capture.tga";
@@ -38,9 +37,9 @@ void buildCaptureImage(const uint8_t* screen, const uint8_t* palette6, uint8_t* 
         std::memcpy(out + 786 + row * 320, screen + (199 - row) * 320, 320);
 }
 
-void captureScreen() {
+void captureScreen(const uint8_t* palette6) {
     static uint8_t image[captureFileSize];
-    buildCaptureImage(visibleScreen, fadePalette, image);
+    buildCaptureImage(visibleScreen, palette6, image);
     // The original wrote without looking at results; here a failed capture says so
     // once on stderr and the show goes on.
     if (writeWholeFile(captureName, image, sizeof image)) {

@@ -4,13 +4,21 @@
 #include "shell/capture.h"
 #include "shell/frame_timer.h"
 
+namespace {
+const uint8_t blackPalette[768] = {};
+const uint8_t* capturePalette = blackPalette;
+}
+
 void keyboardInterrupt(uint8_t scanCode) {
     uint8_t code = scanCode & 0x7F;  // release counts as press
     if (code == scanEscape)
         quitRequested.store(1);
     else if (code == scanS)
-        captureScreen();
+        captureScreen(capturePalette);
     // Every other key is ignored.
 }
 
-void installKeyboardHandler() { installKeyHandler(keyboardInterrupt); }
+void installKeyboardHandler(const uint8_t* palette) {
+    capturePalette = palette;
+    installKeyHandler(keyboardInterrupt);
+}

@@ -3,5 +3,7 @@
 #pragma once
 #include <cstdint>
 
-void installKeyboardHandler();
+// capturePalette: the palette an S writes with the picture (the show passes
+// the fader's); until then captures are black.
+void installKeyboardHandler(const uint8_t* capturePalette);
 void keyboardInterrupt(uint8_t scanCode);

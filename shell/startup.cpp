@@ -18,6 +18,8 @@
 #include "shell/progress.h"
 #include "text/bumped_picture.h"
 #include "text/closing_tables.h"
+#include "timeline/fader.h"
+#include "timeline/script.h"
 #include "timeline/show_loop.h"
 
 // The fourteen marks of the progress bar: twelve here and two inside the
@@ -56,7 +58,7 @@ void runProgram() {
     // operating system's to report.
     consoleWrite(bannerText);
     selectSoundDevice();
-    installKeyboardHandler();
+    installKeyboardHandler(fadePalette);  // S writes the picture in the fader's full palette
 
     consoleWrite(progressLine);
     consoleMoveCursor(-(progressDots + 1));  // onto the first dot
@@ -71,7 +73,7 @@ void runProgram() {
     }
     setGraphicsMode();
     installFrameTimer();
-    runShow();
+    runShow(showScript);
     traceCount(frameCount.load(), "droppedTriangles", droppedTriangles);
     traceEnd(frameCount.load(), showEnding);
     if (!soundOff) soundShutdown();

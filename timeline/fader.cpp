@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/vga.h"
-#include "timeline/show_loop.h"
+#include "timeline/soft_clock.h"
 
 // The state at program load is that of a fade in from black at speed 2, so the
 // first scene fades in without a command.

@@ -7,9 +7,7 @@
 #include "platform/trace.h"
 #include "shell/frame_timer.h"
 #include "timeline/fader.h"
-#include "timeline/script.h"
 
-SoftClock softClock{6, 0, 0};
 uint32_t scriptIndex = 0;
 const char* showEnding = "script";
 
@@ -26,16 +24,6 @@ bool fromPositionReached() {
 
 void setSceneRenderer(SceneRenderer renderer) { sceneRenderer = renderer; }
 
-void advanceSoftClock() {
-    if (--softClock.framesLeft == 0) {
-        softClock.framesLeft = 6;
-        if (++softClock.row == 64) {
-            softClock.row = 0;
-            ++softClock.order;
-        }
-    }
-}
-
 MusicPosition musicPosition() {
     if (soundOff) return {softClock.order, softClock.row};
     // The low byte of the published order; 0xFFFF (no row played yet) reads as 0.
@@ -46,7 +34,7 @@ MusicPosition musicPosition() {
     return {order == 0xFFFF ? 0u : static_cast<uint32_t>(order & 0xFF), row};
 }
 
-void runShow() {
+void runShow(const TimelineEntry* script) {
     softClock.order = 0;
     softClock.row = 0;
     scriptIndex = 0;
@@ -59,7 +47,7 @@ void runShow() {
         waitFrame();
         if (sceneRenderer) sceneRenderer();
 
-        const TimelineEntry& entry = showScript[scriptIndex];
+        const TimelineEntry& entry = script[scriptIndex];
         const uint32_t target = entry.order * 64u + entry.row;
         const MusicPosition now = musicPosition();
         if (now.order * 64 + now.row >= target) {

@@ -2,7 +2,18 @@
 #pragma once
 #include <cstdint>
 
+#include "timeline/soft_clock.h"
+
 using SceneRenderer = void (*)();
+using ScriptAction = void (*)();
+
+// One row of a scene script: a music position and the action due there.
+struct TimelineEntry {
+    uint8_t order;
+    uint8_t row;  // 0..63
+    ScriptAction action;  // nullptr marks the end of the script
+    const char* name;     // the action's name, for the trace
+};
 
 // A MusicPosition: order and row (0..63), compared as order * 64 + row.
 struct MusicPosition {
@@ -10,21 +21,13 @@ struct MusicPosition {
     uint32_t row;
 };
 
-// The silent run's stand-in for the music: one row every 6 frames.
-struct SoftClock {
-    uint8_t framesLeft;  // frame down-counter; 6 at program load, never reset by the loop
-    uint8_t row;
-    uint8_t order;
-};
-
-extern SoftClock softClock;
 extern uint32_t scriptIndex;  // the next script entry to wait for
 
-// Runs the script until its end marker or Escape.
-void runShow();
+// Runs `script` (the show's is showScript, timeline/script.h) until its end
+// marker or Escape.
+void runShow(const TimelineEntry* script);
 // How the last runShow ended: "script" or "escape".
 extern const char* showEnding;
 MusicPosition musicPosition();
 // The routine the main loop calls every frame from the next frame on; nullptr for none.
 void setSceneRenderer(SceneRenderer renderer);
-void advanceSoftClock();

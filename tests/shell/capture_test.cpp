@@ -53,7 +53,7 @@ TEST(Capture, WritesAColourMappedTgaBottomRowFirst) {
     fadePalette[5 * 3 + 0] = 63;  // entry 5: red 63, green 1, blue 32
     fadePalette[5 * 3 + 1] = 1;
     fadePalette[5 * 3 + 2] = 32;
-    captureScreen();
+    captureScreen(fadePalette);
     std::vector<uint8_t> f = readCapture();
     ASSERT_EQ(captureFileSize, f.size());
     const uint8_t header[18] = {0, 1, 1, 0, 0, 0, 1, 24, 0, 0, 0, 0, 0x40, 1, 200, 0, 8, 0};
@@ -71,7 +71,7 @@ TEST(Capture, ItsColoursAreTheFullPaletteEvenDuringAFade) {
     OwnFolder folder;
     std::memset(fadePalette, 40, sizeof fadePalette);
     fadeLevel = 100;  // a fade is running: the DAC shows darker colours
-    captureScreen();
+    captureScreen(fadePalette);
     std::vector<uint8_t> f = readCapture();
     ASSERT_EQ(captureFileSize, f.size());
     EXPECT_EQ(160, f[18]);
@@ -86,7 +86,7 @@ TEST(Capture, AFailedWriteLeavesNoFileOpen) {
     std::remove("capture.tga");
     ASSERT_EQ(0, symlink("/dev/full", "capture.tga"));
     const int before = openDescriptors();
-    for (int i = 0; i < 3; ++i) captureScreen();
+    for (int i = 0; i < 3; ++i) captureScreen(fadePalette);
     EXPECT_EQ(before, openDescriptors());
     std::remove("capture.tga");
 }
