@@ -42,8 +42,9 @@ int32_t roundToInt32(long double value) {
 void buildSineTable() {
     int32_t* T = sineTable;
     for (int32_t i = 0; i <= 512; i++) {
-        // The angle i * 2pi/4096 in 2.30; the step 0x1921F6 is a little short
-        // of the exact 1647099 (a faithful oddity: every entry is still within 1).
+        // The angle i * 2pi/4096 in 2.30.
+        // Faithful: the step 0x1921F6 is a little short of the exact 1647099
+        // (every entry is still within 1).
         const int32_t x = i * 1647094;
         int32_t term[14] = {};
         int32_t factorial = 1;  // n! in 32-bit signed arithmetic: 13! wraps, t(13) is 0 anyway

@@ -14,15 +14,15 @@ T* take(int32_t count, size_t bytesEach, const char* what) {
 }
 
 Object3D* createObject(int32_t vertexCount, int32_t faceCount, int32_t flags) {
-    // The PC wrote past the table; here a scene that forgets to reset
-    // objectCount, or a bad count, stops with a message.
+    // Departure: the PC wrote past the table; here a scene that forgets to
+    // reset objectCount, or a bad count, stops with a message.
     if (objectCount < 0 || objectCount >= maxObjects)
         fatalError("3D object table full: %d objects (at most %d)", objectCount, maxObjects);
     if (vertexCount < 0 || faceCount < 0)
         fatalError("3D object with %d vertices and %d faces", vertexCount, faceCount);
     auto* object = static_cast<Object3D*>(allocMemory(sizeof(Object3D), "a 3D object"));
     object->texCoords = take<uint16_t[2]>(vertexCount, 4, "3D object texture coordinates");
-    // 4 bytes per vertex for 2-byte levels, as the PC allocated them.
+    // Faithful: 4 bytes per vertex for 2-byte levels, as the PC allocated them.
     object->vertexShade =
         (flags & FLAG_VERTEX_SHADE) ? take<uint16_t>(vertexCount, 4, "3D object vertex shades") : nullptr;
     object->vertices = take<int16_t[3]>(vertexCount, 12, "3D object vertices");

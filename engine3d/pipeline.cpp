@@ -29,7 +29,8 @@ constexpr int64_t cullLimit = 60;  // 1/32 pixel squared: nearly degenerate face
 int32_t wrap32(int64_t v) { return static_cast<int32_t>(v); }  // the low 32 bits
 int32_t saturate32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// 32-bit dot product of two integer vectors, wrapping as the PC's registers did.
+// 32-bit dot product of two integer vectors.
+// Faithful: it wraps, as the PC's registers did.
 int32_t dot32(const int32_t a[3], const int32_t b[3]) {
     uint32_t sum = 0;
     for (int i = 0; i < 3; i++) sum += static_cast<uint32_t>(a[i]) * static_cast<uint32_t>(b[i]);
@@ -37,9 +38,10 @@ int32_t dot32(const int32_t a[3], const int32_t b[3]) {
 }
 
 // a * F * 65536 / z for a 16.16 camera coordinate: 64-bit dividend on the PC.
-// The product is formed in 128 bits and a quotient too large for 32 bits
-// saturates: on the PC that division faulted; only vertices just past the
-// near limit and far off to the side get there.
+// The product is formed in 128 bits.
+// Departure: a quotient too large for 32 bits saturates; on the PC that
+// division faulted (only vertices just past the near limit and far off to the
+// side get there).
 int64_t perspective(int32_t a, int32_t focal, int32_t z) {
     const __int128 dividend = static_cast<__int128>(a) * focal * 65536;
     return saturate32(static_cast<int64_t>(dividend / z));
@@ -95,8 +97,9 @@ void transformViewNormals(Object3D& object) {
         const int32_t* normal = object.vertexNormals[n];
         for (int r = 0; r < 2; r++) {
             // Length-1024 normal times 16.16 matrix, >> 10: 16.16 with 65536 = unit
-            // length. The translation is added unscaled (faithful), which offsets
-            // the result by the object's camera-space position / 1024.
+            // length.
+            // Faithful: the translation is added unscaled, which offsets the
+            // result by the object's camera-space position / 1024.
             const uint64_t sum = static_cast<uint64_t>(static_cast<int64_t>(m[4 * r]) * normal[0]) +
                                  static_cast<uint64_t>(static_cast<int64_t>(m[4 * r + 1]) * normal[1]) +
                                  static_cast<uint64_t>(static_cast<int64_t>(m[4 * r + 2]) * normal[2]) +
@@ -116,8 +119,8 @@ void emitTriangles(Object3D& object) {
 
     for (int32_t face = 0; face < object.faceCount; face++) {
         const uint16_t* corners = object.faces[face];
-        // A face naming a vertex the object does not have is skipped (the PC
-        // read whatever lay there).
+        // Departure: a face naming a vertex the object does not have is
+        // skipped (the PC read whatever lay there).
         if (corners[0] >= object.vertexCount || corners[1] >= object.vertexCount ||
             corners[2] >= object.vertexCount)
             continue;
@@ -175,7 +178,7 @@ void emitTriangles(Object3D& object) {
                 else if (flags & FLAG_VERTEX_SHADE)
                     I = stored();
             } else {
-                // Without fog, the envmap takes precedence over gouraud (faithful).
+                // Faithful: without fog, the envmap takes precedence over gouraud.
                 if (flags & FLAG_ENVMAP)
                     I = envmapIntensity;
                 else if (flags & FLAG_GOURAUD)

@@ -19,14 +19,15 @@ constexpr int64_t screenRight = 320;               // columns
 
 enum Attribute { U, V, I, F, attributeCount };
 
-// 32-bit wrap-around arithmetic, as the PC's registers did it (u and v wrap
-// anyway; intensity and fog only wrap on absurd input and are clamped later).
+// Faithful: 32-bit wrap-around arithmetic, as the PC's registers did it (u and
+// v wrap anyway; intensity and fog only wrap on absurd input and are clamped later).
 int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 int32_t wrapMul(int32_t a, int64_t k) { return static_cast<int32_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(k)); }
 
-// A 64/32 division whose quotient does not fit 32 bits faulted on the PC; it
-// saturates here. For every triangle the PC could draw the result is the same.
+// Departure: a 64/32 division whose quotient does not fit 32 bits faulted on
+// the PC; it saturates here. For every triangle the PC could draw the result
+// is the same.
 int32_t divSat(int64_t dividend, int64_t divisor) {
     const int64_t q = dividend / divisor;
     return static_cast<int32_t>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
@@ -139,16 +140,17 @@ void drawTriangle(const ScreenTriangle& triangle) {
 
     if (b->y < 0 || t->y >= static_cast<int32_t>(screenBottom) * one) return;
     auto onScreenX = [](const ScreenVertex* p) { return p->x >= 0 && p->x < static_cast<int32_t>(screenRight) * one; };
-    // A triangle whose vertices are all off to one side is dropped even if it
-    // crosses the screen (faithful).
+    // Faithful: a triangle whose vertices are all off to one side is dropped
+    // even if it crosses the screen.
     if (!onScreenX(t) && !onScreenX(m) && !onScreenX(b)) return;
     int64_t Yt = t->y >> 16, Ym = m->y >> 16;
     const int64_t Yb = b->y >> 16;
     if (Yb == Yt) return;  // all within one pixel row
     const int64_t Hl = Yb - Yt, Hu = Ym - Yt, Hd = Yb - Ym;
 
-    // Edge slopes, 16.16 x per row, truncated toward zero. The x differences
-    // are 64-bit (departure: the PC's 32-bit ones wrapped beyond 32768 pixels).
+    // Edge slopes, 16.16 x per row, truncated toward zero.
+    // Departure: the x differences are 64-bit; the PC's 32-bit ones wrapped
+    // beyond 32768 pixels.
     const int32_t slopeLong = divSat(static_cast<int64_t>(b->x) - t->x, Hl);
     const int32_t slopeUpper = Hu ? divSat(static_cast<int64_t>(m->x) - t->x, Hu) : 0;
     const int32_t slopeLower = Hd ? divSat(static_cast<int64_t>(b->x) - m->x, Hd) : 0;
@@ -164,8 +166,9 @@ void drawTriangle(const ScreenTriangle& triangle) {
 
     if (Hu != 0) {
         // Width of the middle row (16.16), the distance from the long edge to
-        // the middle vertex. A 64-bit product (departure: the PC's 32-bit one
-        // wrapped for rows wider than 32768 pixels).
+        // the middle vertex.
+        // Departure: a 64-bit product; the PC's 32-bit one wrapped for rows
+        // wider than 32768 pixels.
         const int64_t w = (static_cast<int64_t>(slopeUpper) - slopeLong) * Hu;
         if (w == 0 || std::llabs(w) < minimumMiddleWidth) return;
         for (int a = 0; a < attributes; a++) {

@@ -46,8 +46,8 @@ void buildSphereVertices() {
     sphereVertices[0][0] = sphereProfile[17][0];
     sphereVertices[0][1] = sphereProfile[17][1];
     sphereVertices[0][2] = 0;
-    // The profile turned about the y axis, 227 units per slice: 18 slices
-    // cover 4086 units, not a whole turn (faithful: a thin seam).
+    // The profile turned about the y axis, 227 units per slice.
+    // Faithful: 18 slices cover 4086 units, not a whole turn (a thin seam).
     int32_t angle = 0;
     for (int s = 0; s < slices; s++, angle += 227) {
         const int64_t sn = sineTable[angle], cs = sineTable[angle + 1024];
@@ -58,9 +58,9 @@ void buildSphereVertices() {
             v[2] = static_cast<int16_t>((sphereProfile[k][0] * sn) >> 16);
         }
     }
-    // One running sequence of (14j, 14s) from slot 1, so each ring vertex
-    // carries the coordinate meant for the next one (faithful); slot 289 keeps
-    // its start value.
+    // Faithful: one running sequence of (14j, 14s) from slot 1, so each ring
+    // vertex carries the coordinate meant for the next one; slot 289 keeps its
+    // start value.
     int slot = 1;
     for (int s = 0; s < slices; s++) {
         for (int j = 0; j < rings; j++, slot++) {

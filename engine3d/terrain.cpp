@@ -46,15 +46,15 @@ void terrainBuildMaps() {
             for (int k = 0; k < waveCount; k++) sum += waveTable[(entry[k] + c * columnStep[k]) & (waveTableSize - 1)];
             heightMap[r * terrainMapSize + c] = static_cast<int16_t>(sum >> 1);
         }
-        // The pass walks the stored phases a row at a time (4 bytes per entry),
-        // 128 rows in all: whole periods, so their effect is unchanged (faithful).
+        // Faithful: the pass walks the stored phases a row at a time (4 bytes
+        // per entry), 128 rows in all: whole periods, so their effect is unchanged.
         for (int k = 0; k < waveCount; k++) *phase(k) = wrapAdd(*phase(k), 4 * rowStep[k]);
     }
     for (int i = 0; i < terrainMapCells; i++) {
         // The neighbour at i + 127: one row down and one column left, or for
-        // column 0 the last cell of the same row. Past the map's end (the last
-        // row) it wraps to the first row, which keeps the map seamless (the PC
-        // read past the end of the map).
+        // column 0 the last cell of the same row.
+        // Departure: past the map's end (the last row) it wraps to the first
+        // row, which keeps the map seamless (the PC read past the end of the map).
         const int16_t difference = static_cast<int16_t>(heightMap[i] - heightMap[(i + 127) % terrainMapCells]);
         slopeShadeMap[i] = static_cast<int16_t>(std::clamp(difference + 10, 1, 64) + 10);
     }
@@ -90,16 +90,16 @@ void terrainFollowCamera() {
     const int32_t ex = roundToInt32(cameraEye[0]), ez = roundToInt32(cameraEye[2]);
     terrainCellX = ex / terrainCellSize;  // truncating toward zero
     terrainCellZ = ez / terrainCellSize;
-    // Placed with the real cell size but indexed with the integer one, so the
-    // grid drifts ahead of the camera by about 0.83 units per cell (faithful).
+    // Faithful: placed with the real cell size but indexed with the integer
+    // one, so the grid drifts ahead of the camera by about 0.83 units per cell.
     terrainObject->position[0] = static_cast<float>(static_cast<long double>(terrainCellX) * terrainCellSizeF);
     terrainObject->position[2] = static_cast<float>(static_cast<long double>(terrainCellZ) * terrainCellSizeF);
 }
 
 void terrainUpdate() {
     if (!terrainObject) return;  // terrainCreate has not run
-    // The PC dressed objectTable[0]; the terrain object itself is used here,
-    // so another object in the first slot cannot be overwritten.
+    // Departure: the PC dressed objectTable[0]; the terrain object itself is
+    // used here, so another object in the first slot cannot be overwritten.
     terrainFollowCamera();
     const int32_t mx = terrainCellX & (terrainMapSize - 1), mz = terrainCellZ & (terrainMapSize - 1);
     Object3D& t = *terrainObject;

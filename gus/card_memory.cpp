@@ -32,7 +32,7 @@ void freeAllCardMemory() {
 bool registerSample(uint32_t slot, uint16_t flags, uint32_t length, const uint8_t* source, uint32_t loopStart,
                     uint32_t lastByte) {
     if (length == 0) return false;
-    // Not on the PC: these would write outside the registry, or read past the
+    // Departure: these would write outside the registry, or read past the
     // sample (a loop that ends beyond it), so the module is rejected instead.
     if (slot >= sampleSlots) return false;
     if ((flags & sampleLooped) && lastByte >= length) return false;
@@ -46,8 +46,8 @@ bool registerSample(uint32_t slot, uint16_t flags, uint32_t length, const uint8_
     r.lastByte = lastByte;
     if (soundReady) {
         const uint64_t width = (flags & sample16Bit) ? 2 : 1;
-        // On the PC a failed allocation left the slot's old place in use for the
-        // upload; here the module is rejected.
+        // Departure: on the PC a failed allocation left the slot's old place in
+        // use for the upload; here the module is rejected.
         if (!allocCardMemory(slot, (static_cast<uint64_t>(length) + 4) * width)) return false;
         uploadSample(slot, 32 * cardBlockTable[slot].startBlock);
     }

@@ -13,9 +13,9 @@ uint8_t gusIrq = 0;
 namespace {
 // One number: skip everything that is not a decimal digit, then take digits
 // until the first non-digit, which is consumed too. Only '0'..'9' are digits, in
-// every base, so "2A0" reads as 2. The PC's reader ran on past the end of a
-// short value; this one stops at the end and the number reads as 0. The
-// arithmetic is 32-bit and wraps.
+// every base, so "2A0" reads as 2. The arithmetic is 32-bit and wraps.
+// Departure: the PC's reader ran on past the end of a short value; this one
+// stops at the end and the number reads as 0.
 uint32_t readNumber(const char*& p, uint32_t base) {
     while (*p && (*p < '0' || *p > '9')) ++p;
     uint32_t value = 0;

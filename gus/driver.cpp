@@ -9,8 +9,8 @@
 
 uint8_t soundReady = 0;
 uint32_t voiceCount = 14;
-// 32 bits where the PC had 16: the tick length of tempo 1 (62500 units) did not
-// fit, and now plays at its true length.
+// Departure: 32 bits where the PC had 16; the tick length of tempo 1 (62500
+// units) did not fit, and now plays at its true length.
 int32_t tickAccumulator = 1;
 uint8_t halfTickDone = 0;
 uint16_t pendingVolume[maxVoices];
@@ -181,7 +181,7 @@ void soundShutdown() {
     InterruptsOff off;
     setSoundCardInterrupt(gusIrq, nullptr);
     gusReset();  // all voices silent, timers off
-    // Not on the PC: the card is dead after this, so the music must not start on it.
+    // Departure: the card is dead after this, so the music must not start on it.
     soundReady = 0;
 }
 
@@ -215,7 +215,7 @@ void gusTimerInterrupt() {
 
 void startVoice(int voice) {
     const ChannelState& c = channelOf(voice);
-    // Not on the PC: a sample number past the tables plays slot 0 (the silent block).
+    // Departure: a sample number past the tables plays slot 0 (the silent block).
     const RegisteredSample& s = sampleRegistry[c.sample < sampleSlots ? c.sample : 0];
     const uint32_t startBlock = cardBlockTable[c.sample < sampleSlots ? c.sample : 0].startBlock;
     const bool wide = s.sampleFlags & sample16Bit;
@@ -242,7 +242,7 @@ void setVoiceFrequency(int voice) {
     }
     const uint64_t rate = voiceMixingRate();
     uint64_t word = ((static_cast<uint64_t>(c.frequency) << 9) + rate / 2) / rate << 1;
-    // Not on the PC, whose 32-bit arithmetic wrapped: pitches above what the
+    // Departure: the PC's 32-bit arithmetic wrapped; pitches above what the
     // register holds (about 63 times the mixing rate) play at the highest it holds.
     if (word > 0xFFFE) word = 0xFFFE;
     selectVoice(static_cast<uint8_t>(voice));

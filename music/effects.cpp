@@ -92,9 +92,9 @@ void tonePorta(int ch) {
     c.flags |= frequencyChanged;
 }
 
-// The 1990s player's vibrato step was empty; this is the usual one: the saved
-// period modulated by the waveform, depth y (a quarter of it for U), speed x
-// steps of 2/128 of a turn per tick.
+// Departure: the 1990s player's vibrato step was empty; this is the usual one:
+// the saved period modulated by the waveform, depth y (a quarter of it for U),
+// speed x steps of 2/128 of a turn per tick.
 void vibrato(int ch) {
     ChannelState& c = channelState[ch];
     if (c.savedPeriod == 0) return;
@@ -154,8 +154,8 @@ void retrigger(int ch) {
     }
 }
 
-// Tremolo waveforms: 0 and 1 use the sine table (faithful: the 1990s player had no
-// ramp for 1); 2 is a ramp down and 3 a square.
+// Tremolo waveforms: 0 and 1 use the sine table, 2 is a ramp down and 3 a square.
+// Faithful: waveform 1 is the sine, as the 1990s player had no ramp for it.
 void tremolo(int ch) {
     ChannelState& c = channelState[ch];
     c.tremoloPosition = static_cast<uint8_t>((c.tremoloPosition + 2 * hi(c.tremoloMemory)) & 127);
@@ -319,7 +319,7 @@ void tremoloSetup(int ch, uint8_t p, bool, uint32_t) {
 
 // S2x: finetune of the current note.
 void finetune(ChannelState& c, uint8_t y) {
-    if (c.note >= 254) return;  // bounded: no note to tune (a cut or none)
+    if (c.note >= 254) return;  // Departure: no note to tune (a cut or none)
     c.period = notePeriod(c.note, finetuneC2Speed[y & 15]);
     c.frequency = c.period ? periodClock / c.period : 0;
     c.flags |= frequencyChanged;

@@ -87,7 +87,7 @@ bool loadInstrument(uint16_t number, const PlayerProfile& profile, std::string& 
         return false;
     }
     uint32_t c2 = profile.fullC2Speed ? read32(header + insC2Speed) : read16(header + insC2Speed);
-    if (c2 == 0) c2 = 8363;  // a C2 speed of 0 would divide by zero: the default speed instead
+    if (c2 == 0) c2 = 8363;  // Departure: a C2 speed of 0 would divide by zero; the default instead
     instrumentC2Speed[number] = c2;
     instrumentVolume[number] = moduleImage[header + insVolume];
 
@@ -292,7 +292,7 @@ bool loadModule(const uint8_t* module, size_t size, const PlayerProfile& profile
         if (tempo < 33) tempo = 125;               // ST3 ignores tempos below 33
         if (speed == 0 || speed == 255) speed = 6;  // and speeds 0 and 255
     } else if (tempo == 0) {
-        tempo = 125;  // a tempo of 0 would divide by zero: the start value instead
+        tempo = 125;  // Departure: a tempo of 0 would divide by zero; the start value instead
     }
     start = {};
     start.playable = true;

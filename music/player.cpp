@@ -165,12 +165,12 @@ void processCell(int channel, const PatternCell& cell) {
             c.instrument = cell.instrument;
             selectInstrument(channel);
         }
-        // Bounded: a default volume above 64 plays at 64.
+        // Departure: a default volume above 64 plays at 64.
         c.volume = std::min<uint8_t>(instrumentVolume[c.sample], 64);
         c.flags |= volumeChanged;
     }
     if (cell.volume != 255) {
-        c.volume = std::min<uint8_t>(cell.volume, 64);  // bounded as above
+        c.volume = std::min<uint8_t>(cell.volume, 64);  // Departure: bounded as above
         c.flags |= volumeChanged;
     }
     if (hasNote) {
@@ -269,7 +269,7 @@ void musicTick() {
     player.tickLength = tickLengthFor(player.tempo);
     for (ChannelState& c : channelState) {
         if (!(c.flags & volumeChanged)) continue;
-        // Bounded: V above 64 would raise the output past the card's range.
+        // Departure: V above 64 would raise the output past the card's range.
         const unsigned out = (unsigned{c.volume} * player.globalVolume) >> 6;
         c.outputVolume = c.muted ? 0 : static_cast<uint8_t>(std::min(out, 64u));
     }

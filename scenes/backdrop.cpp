@@ -71,8 +71,9 @@ uint8_t* buildRadialGlow(int side) {
     const int half = side / 2;
     auto* image = static_cast<uint8_t*>(allocHighMemory(static_cast<size_t>(side) * side, "the radial glow"));
     // The profile falls from 1 by 2/side a step, each value held in single
-    // precision; the accumulated rounding tips some halfway cases upwards
-    // (faithful: for side 600, profile(50) is 53 and profile(250) is 11).
+    // precision.
+    // Faithful: the accumulated rounding tips some halfway cases upwards (for
+    // side 600, profile(50) is 53 and profile(250) is 11).
     std::vector<uint8_t> levels(half + 1);
     float v = 1.0f;
     const long double step = 2.0L / side;

@@ -40,8 +40,8 @@ void buildCaptureImage(const uint8_t* screen, const uint8_t* palette6, uint8_t* 
 void captureScreen(const uint8_t* palette6) {
     static uint8_t image[captureFileSize];
     buildCaptureImage(visibleScreen, palette6, image);
-    // The original wrote without looking at results; here a failed capture says so
-    // once on stderr and the show goes on.
+    // Departure: the original wrote without looking at results; here a failed
+    // capture says so once on stderr and the show goes on.
     if (writeWholeFile(captureName, image, sizeof image)) {
         traceCapture(frameCount.load(), captureName);
     } else {

@@ -2,8 +2,9 @@
 // Temporary work is bracketed by markScratch / releaseScratch, which release
 // everything allocated in between. Blocks are 16-byte aligned.
 //
-// The PC did not check allocations; here a request that does not fit stops the
-// program with a message naming it (`what`), never undefined behaviour.
+// Departure: the PC did not check allocations; here a request that does not
+// fit stops the program with a message naming it (`what`), never undefined
+// behaviour.
 #pragma once
 #include <cstddef>
 

@@ -54,8 +54,8 @@ void precalculate() {
 }
 
 void runProgram() {
-    // The PC installed a processor-exception screen first; here a fault is the
-    // operating system's to report.
+    // Departure: the PC installed a processor-exception screen first; here a
+    // fault is the operating system's to report.
     consoleWrite(bannerText);
     selectSoundDevice();
     installKeyboardHandler(fadePalette);  // S writes the picture in the fader's full palette
@@ -67,7 +67,7 @@ void runProgram() {
     consoleWrite(", done.");
 
     if (!soundOff) {
-        // Twice, as the original did; the second call repeats the whole load.
+        // Faithful: twice, as the original did; the second call repeats the whole load.
         musicStart(showModule, showModuleSize, 0);
         musicStart(showModule, showModuleSize, 0);
     }

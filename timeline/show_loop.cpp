@@ -27,8 +27,8 @@ void setSceneRenderer(SceneRenderer renderer) { sceneRenderer = renderer; }
 MusicPosition musicPosition() {
     if (soundOff) return {softClock.order, softClock.row};
     // The low byte of the published order; 0xFFFF (no row played yet) reads as 0.
-    // Order and row are two reads: at a pattern boundary they may pair an old
-    // order with a new row for one frame, as on the PC.
+    // Faithful: order and row are two reads; at a pattern boundary they may
+    // pair an old order with a new row for one frame, as on the PC.
     uint16_t order = songOrder.load();
     uint8_t row = songRow.load();
     return {order == 0xFFFF ? 0u : static_cast<uint32_t>(order & 0xFF), row};
