@@ -14,6 +14,7 @@
 #include "gus/gf1_io.h"
 #include "music/player.h"
 #include "platform/gf1_card.h"
+#include "platform/gf1_mix.h"
 #include "platform/sound_card.h"
 #include "platform/run_options.h"
 
@@ -57,6 +58,26 @@ void BM_FourteenVoices(benchmark::State& state) {
     setPortBlock(previous);
 }
 BENCHMARK(BM_FourteenVoices)->Unit(benchmark::kMillisecond);
+
+// One voice's stretch of 4096 frames, the card's inner loop: 8-bit data at
+// C-5 of an 8363 Hz sample (0.19 samples a frame), portable and AVX2.
+void BM_Stretch(benchmark::State& state, bool avx2) {
+    if (avx2 && !gf1mix::haveAvx2()) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    std::vector<uint8_t> mem(Gf1Card::memorySize + gf1mix::mirrorBytes);
+    for (size_t i = 0; i < mem.size(); ++i) mem[i] = static_cast<uint8_t>(i * 37);
+    std::vector<int64_t> acc(2 * 4096);
+    const auto kernel = avx2 ? gf1mix::addForward8Avx2 : gf1mix::addForward8;
+    for (auto _ : state) {
+        kernel(mem.data(), 0x1000 << 9, 97, 4096, 30000 * 23170, 30000 * 23170, acc.data());
+        benchmark::DoNotOptimize(acc.data());
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(4096.0 * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(BM_Stretch, portable, false);
+BENCHMARK_CAPTURE(BM_Stretch, avx2, true);
 
 // A corpus module through the driver, the engine and the card, as morvik-s3m
 // renders it (its channel count of voices).

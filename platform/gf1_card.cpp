@@ -1,7 +1,6 @@
 #include "platform/gf1_card.h"
 
-#include <cmath>
-
+#include "platform/gf1_mix.h"
 #include "platform/output_rate.h"
 
 namespace {
@@ -17,19 +16,11 @@ constexpr uint16_t dataHighPort = 0x105;
 constexpr uint16_t dramDataPort = 0x107;
 
 constexpr uint32_t memoryMask = Gf1Card::memorySize - 1;
-constexpr uint32_t positionMask = (1u << 29) - 1;  // 20.9: 20 address bits, 9 fraction bits
 constexpr uint32_t timerStepsPerSecond = 12500;     // timer 1 counts in 80-us steps
 
 // Mixing rate by active voice count 14..32: 1e6 / (1.619695497 us x voices).
 constexpr uint32_t rateTable[19] = {44100, 41160, 38587, 36317, 34300, 32494, 30870, 29400, 28063, 26843,
                                     25725, 24696, 23746, 22866, 22050, 21289, 20580, 19916, 19293};
-
-// Master gain 3/4. The driver's loudest volume (0xF120) is already 5.5 dB down
-// and a centred voice 3 dB more, so one full 8-bit voice peaks near -11 dBFS and
-// ordinary 14-voice music stays below full scale; peaks above 75% of full scale
-// are bent smoothly towards it instead of clipping hard.
-constexpr int64_t masterGainTimes8 = 6;
-constexpr int32_t clipKnee = 24576;
 
 bool isWordRegister(uint8_t reg) {
     switch (reg & 0x7F) {
@@ -39,49 +30,9 @@ bool isWordRegister(uint8_t reg) {
         return false;
     }
 }
-
-// Volume: gain of the 12-bit logarithmic value i, 0.0235 dB a step, 256 steps
-// per 6.02 dB, full gain at 4095; index 0 is silence. Q16 (65536 = unity).
-struct GainTables {
-    uint32_t volume[4096];
-    int32_t panLeft[16], panRight[16];  // Q15, constant-power law, 7 is about centre
-    GainTables() {
-        volume[0] = 0;
-        for (int i = 1; i < 4096; ++i)
-            volume[i] = static_cast<uint32_t>(std::lround(65536.0 * std::pow(1.002709201, -(4095 - i))));
-        const double quarterTurn = std::acos(-1.0) / 4;
-        for (int p = 0; p < 16; ++p) {
-            double norm = p < 7 ? (p - 7) / 7.0 : (p - 7) / 8.0;
-            double angle = (norm + 1) * quarterTurn;
-            panLeft[p] = static_cast<int32_t>(std::lround(32768.0 * std::cos(angle)));
-            panRight[p] = static_cast<int32_t>(std::lround(32768.0 * std::sin(angle)));
-        }
-    }
-};
-const GainTables gains;
-
-int16_t softClip(int32_t x) {
-    constexpr int32_t room = 32767 - clipKnee;
-    int32_t a = x < 0 ? -x : x;  // |x| stays far below 2^31: 32 voices of 16 bits
-    if (a > clipKnee) {
-        int64_t over = a - clipKnee;
-        a = clipKnee + static_cast<int32_t>(over * room / (over + room));
-    }
-    return static_cast<int16_t>(x < 0 ? -a : a);
 }
 
-int32_t readSample(const uint8_t* mem, uint32_t address, bool wide) {
-    if (wide) {
-        // 16-bit voices address 16-bit samples: sample n is the little-endian
-        // word at bytes 2n, 2n+1 (without the real chip's 256 KB bank rule).
-        uint32_t b = (address << 1) & memoryMask;
-        return static_cast<int16_t>(static_cast<uint16_t>(mem[b] | mem[(b + 1) & memoryMask] << 8));
-    }
-    return static_cast<int8_t>(mem[address & memoryMask]) * 256;  // signed 8-bit, scaled to 16 bits
-}
-}
-
-Gf1Card::Gf1Card(uint16_t basePort) : base(basePort), cardMemory(memorySize, 0) {}
+Gf1Card::Gf1Card(uint16_t basePort) : base(basePort), cardMemory(memorySize + gf1mix::mirrorBytes, 0) {}
 
 uint32_t Gf1Card::mixingRate(int active) {
     if (active < 14) active = 14;
@@ -105,7 +56,10 @@ void Gf1Card::out8(uint16_t port, uint8_t value) {
     case dataHighPort:
         writeRegister(isWordRegister(selectedRegister) ? static_cast<uint16_t>(value << 8 | dataLow) : value);
         break;
-    case dramDataPort: cardMemory[dramAddress & memoryMask] = value; break;
+    case dramDataPort:
+        cardMemory[dramAddress & memoryMask] = value;
+        if ((dramAddress & memoryMask) < gf1mix::mirrorBytes) cardMemory[memorySize + (dramAddress & memoryMask)] = value;
+        break;
     default: break;  // interrupt/DMA latches, register control, MIDI: nothing to model
     }
 }
@@ -274,102 +228,6 @@ void Gf1Card::advanceTimer(uint32_t cardFrames) {
     }
 }
 
-void Gf1Card::mixFrames(int32_t* mix, uint32_t frames) {
-    std::vector<int64_t>& acc = accumulator;
-    acc.assign(2 * static_cast<size_t>(frames), 0);
-    const uint8_t* mem = cardMemory.data();
-    const int active = activeVoices();
-    for (int vi = 0; vi < active; ++vi) {
-        Gf1Voice& v = voices[vi];
-        const bool wide = v.control & 4;
-        const uint32_t interval = 1u << (3 * (v.rampRate >> 6));  // ramp step every 1, 8, 64, 512 frames
-        const int step = v.rampRate & 0x3F;
-        for (uint32_t f = 0; f < frames; ++f) {
-            // Linear interpolation between the sample at the position and the next one in memory.
-            uint32_t address = v.position >> 9;
-            int32_t s0 = readSample(mem, address, wide);
-            int32_t s1 = readSample(mem, address + 1, wide);
-            int32_t s = s0 + (((s1 - s0) * static_cast<int32_t>(v.position & 511)) >> 9);
-            int64_t g = gains.volume[v.volume >> 4];
-            acc[2 * f] += s * (g * gains.panLeft[v.pan]);
-            acc[2 * f + 1] += s * (g * gains.panRight[v.pan]);
-
-            if (!(v.control & 3)) {  // running: advance by frequency/1024 samples (20.9 units: frequency/2)
-                const int64_t inc = v.frequency >> 1;
-                int64_t pos = v.position;
-                const int64_t loopStart = v.loopStart, end = v.end, loopLength = end - loopStart;
-                if (v.control & 0x40) {
-                    pos -= inc;
-                    if (pos <= loopStart) {
-                        if (!(v.control & 8)) {
-                            pos = loopStart;
-                            v.control |= 1;
-                        } else if (v.control & 0x10) {
-                            pos = loopStart + (loopStart - pos);
-                            v.control &= ~0x40;
-                        } else {
-                            pos = loopLength > 0 ? end - (loopStart - pos) % loopLength : end;
-                        }
-                    }
-                } else {
-                    pos += inc;
-                    if (pos >= end) {
-                        if (!(v.control & 8)) {
-                            pos = end;
-                            v.control |= 1;
-                        } else if (v.control & 0x10) {
-                            pos = end - (pos - end);
-                            v.control |= 0x40;
-                        } else {
-                            pos = loopLength > 0 ? loopStart + (pos - end) % loopLength : loopStart;  // loop start + overshoot
-                        }
-                    }
-                }
-                v.position = static_cast<uint32_t>(pos) & positionMask;
-            }
-
-            if (!(v.rampControl & 3) && ++v.rampWait >= interval) {
-                v.rampWait = 0;
-                int vol = v.volume >> 4;
-                const int low = v.rampStart << 4, high = v.rampEnd << 4;
-                if (v.rampControl & 0x40) {
-                    vol -= step;
-                    if (vol <= low) {
-                        if (!(v.rampControl & 8)) {
-                            vol = low;
-                            v.rampControl |= 1;
-                        } else if (v.rampControl & 0x10) {
-                            vol = low;
-                            v.rampControl &= ~0x40;
-                        } else {
-                            vol = high;
-                        }
-                    }
-                } else {
-                    vol += step;
-                    if (vol >= high) {
-                        if (!(v.rampControl & 8)) {
-                            vol = high;
-                            v.rampControl |= 1;
-                        } else if (v.rampControl & 0x10) {
-                            vol = high;
-                            v.rampControl |= 0x40;
-                        } else {
-                            vol = low;
-                        }
-                    }
-                }
-                v.volume = static_cast<uint16_t>((vol < 0 ? 0 : vol > 4095 ? 4095 : vol) << 4);
-            }
-        }
-    }
-    // Volume Q16 x pan Q15 = Q31 per sample; then the master gain.
-    const bool heard = (resetReg & 2) && !(mixControl & 2);  // DAC on and line out enabled
-    for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i)
-        mix[i] = heard ? static_cast<int32_t>((acc[i] * masterGainTimes8) >> (31 + 3)) : 0;
-    framesMixed += frames;
-}
-
 void Gf1Card::produceCardFrames(int32_t* mix, uint32_t frames) {
     while (frames) {
         if (!(resetReg & 1)) {  // held in reset: the chip stands still and is silent
@@ -391,7 +249,7 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
     if (rate == outputRate) {
         scratch.resize(2 * static_cast<size_t>(frames));
         produceCardFrames(scratch.data(), frames);
-        for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] = softClip(scratch[i]);
+        gf1mix::clipToOutput(scratch.data(), out, 2 * static_cast<size_t>(frames));
         return;
     }
     // Fewer card frames than output frames: linear interpolation between the
@@ -399,11 +257,12 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
     const uint64_t pulls = (resamplePhase + static_cast<uint64_t>(frames) * rate) / outputRate;
     scratch.resize(2 * static_cast<size_t>(pulls));
     produceCardFrames(scratch.data(), static_cast<uint32_t>(pulls));
+    resampled.resize(2 * static_cast<size_t>(frames));
     size_t next = 0;
     for (uint32_t i = 0; i < frames; ++i) {
         for (int c = 0; c < 2; ++c) {
             int64_t d = static_cast<int64_t>(current[c] - previous[c]) * resamplePhase;
-            out[2 * i + c] = softClip(previous[c] + static_cast<int32_t>(d / outputRate));
+            resampled[2 * i + c] = previous[c] + static_cast<int32_t>(d / outputRate);
         }
         resamplePhase += rate;
         while (resamplePhase >= outputRate) {
@@ -415,4 +274,5 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
             ++next;
         }
     }
+    gf1mix::clipToOutput(resampled.data(), out, resampled.size());
 }

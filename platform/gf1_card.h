@@ -75,13 +75,14 @@ private:
     // Frames of the card's own rate until timer 1 next overflows (0 = never).
     uint32_t framesToTimerOverflow() const;
     void advanceTimer(uint32_t cardFrames);
-    // Mixes `frames` card frames into `mix` (left, right, before the master gain).
+    // Mixes `frames` card frames into `mix` (left, right, after the master gain,
+    // before the output stage's knee); gf1_mix.cpp.
     void mixFrames(int32_t* mix, uint32_t frames);
     // Card frames with the timer's interrupts in between.
     void produceCardFrames(int32_t* mix, uint32_t frames);
 
     uint16_t base;
-    std::vector<uint8_t> cardMemory;
+    std::vector<uint8_t> cardMemory;  // memorySize bytes, then a mirror of the first few (gf1_mix.h)
     Gf1Voice voices[voiceSlots];
 
     uint8_t selectedVoice = 0;
@@ -108,7 +109,7 @@ private:
     // the output's position between them, in 1/44100 card-frame units.
     int32_t previous[2] = {0, 0}, current[2] = {0, 0};
     uint32_t resamplePhase = 0;
-    std::vector<int32_t> scratch;
+    std::vector<int32_t> scratch, resampled;
     std::vector<int64_t> accumulator;
     uint64_t framesMixed = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/wav_file.h"
 
+#include <bit>
+
 namespace {
 void put16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -43,14 +45,20 @@ bool WavFile::open(const std::string& path, uint32_t sampleRate) {
 
 void WavFile::write(const int16_t* samples, uint32_t count) {
     if (!file) return;
-    uint8_t buf[4096];
-    size_t n = 0;
-    for (uint32_t i = 0; i < 2 * count; ++i) {
-        put16(buf + n, static_cast<uint16_t>(samples[i]));  // little-endian whatever the host
-        n += 2;
-        if (n == sizeof buf || i + 1 == 2 * count) {
-            if (std::fwrite(buf, 1, n, file) != n) ok = false;
-            n = 0;
+    const size_t n = 2 * static_cast<size_t>(count);
+    if constexpr (std::endian::native == std::endian::little) {
+        // The samples are already in the file's byte order: one write.
+        if (std::fwrite(samples, sizeof *samples, n, file) != n) ok = false;
+    } else {
+        uint8_t buf[4096];
+        size_t used = 0;
+        for (size_t i = 0; i < n; ++i) {
+            put16(buf + used, static_cast<uint16_t>(samples[i]));  // little-endian whatever the host
+            used += 2;
+            if (used == sizeof buf || i + 1 == n) {
+                if (std::fwrite(buf, 1, used, file) != used) ok = false;
+                used = 0;
+            }
         }
     }
     frames += count;

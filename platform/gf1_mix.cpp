@@ -1,0 +1,363 @@
+// The card's voice engine at work: Gf1Card::mixFrames, the voice stepping, and
+// the portable mixing kernels.
+//
+// What one voice does on one output frame (stepFrame below, the model's
+// definition): it adds its interpolated sample times its volume and pan gains
+// to the mix; if running, it moves by frequency/1024 samples and handles the
+// loop end; if its ramp runs, the ramp steps when its wait is over. Mixing a
+// voice frame by frame like that is what the card is, but slow. So each voice
+// is mixed in stretches up to its next event (loop end, ramp step; register
+// writes fall between calls): over a stretch the gains are fixed and the
+// position moves in a straight line, and a branch-free kernel does the frames.
+// Only the frame where an event falls goes through stepFrame. A voice that
+// cannot be heard over a call (gain 0, or nothing but zero bytes within its
+// reach) adds nothing: it only moves its position and ramp, in closed form.
+// The sums are exact integers, so all of this gives the frame-by-frame
+// output to the bit (tests/gus/card_mix_test.cpp holds the two side by side).
+#include "platform/gf1_mix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gf1_card.h"
+
+namespace {
+constexpr uint32_t positionMask = (1u << 29) - 1;  // 20.9: 20 address bits, 9 fraction bits
+constexpr uint32_t never = UINT32_MAX;             // no event within reach
+
+// Master gain 3/4. The driver's loudest volume (0xF120) is already 5.5 dB down
+// and a centred voice 3 dB more, so one full 8-bit voice peaks near -11 dBFS and
+// ordinary 14-voice music stays below full scale; peaks above 75% of full scale
+// are bent smoothly towards it instead of clipping hard.
+constexpr int64_t masterGainTimes8 = 6;
+constexpr int32_t clipKnee = 24576;
+
+// Volume: gain of the 12-bit logarithmic value i, 0.0235 dB a step, 256 steps
+// per 6.02 dB, full gain at 4095; index 0 is silence. Q16 (65536 = unity).
+struct GainTables {
+    uint32_t volume[4096];
+    int32_t panLeft[16], panRight[16];  // Q15, constant-power law, 7 is about centre
+    GainTables() {
+        volume[0] = 0;
+        for (int i = 1; i < 4096; ++i)
+            volume[i] = static_cast<uint32_t>(std::lround(65536.0 * std::pow(1.002709201, -(4095 - i))));
+        const double quarterTurn = std::acos(-1.0) / 4;
+        for (int p = 0; p < 16; ++p) {
+            double norm = p < 7 ? (p - 7) / 7.0 : (p - 7) / 8.0;
+            double angle = (norm + 1) * quarterTurn;
+            panLeft[p] = static_cast<int32_t>(std::lround(32768.0 * std::cos(angle)));
+            panRight[p] = static_cast<int32_t>(std::lround(32768.0 * std::sin(angle)));
+        }
+    }
+};
+const GainTables gains;
+
+bool running(const Gf1Voice& v) { return !(v.control & 3); }
+bool ramping(const Gf1Voice& v) { return !(v.rampControl & 3); }
+bool wide(const Gf1Voice& v) { return v.control & 4; }
+uint32_t increment(const Gf1Voice& v) { return v.frequency >> 1; }  // frequency/1024 samples = frequency/2 in 20.9
+uint32_t rampInterval(const Gf1Voice& v) { return 1u << (3 * (v.rampRate >> 6)); }  // every 1, 8, 64, 512 frames
+
+int32_t sampleAt(const uint8_t* mem, const Gf1Voice& v) {
+    return wide(v) ? gf1mix::sample16(mem, v.position) : gf1mix::sample8(mem, v.position);
+}
+
+// The position's move on one frame, loop end included.
+void advanceOneFrame(Gf1Voice& v) {
+    const int64_t inc = increment(v);
+    int64_t pos = v.position;
+    const int64_t loopStart = v.loopStart, end = v.end, loopLength = end - loopStart;
+    if (v.control & 0x40) {
+        pos -= inc;
+        if (pos <= loopStart) {
+            if (!(v.control & 8)) {
+                pos = loopStart;
+                v.control |= 1;
+            } else if (v.control & 0x10) {
+                pos = loopStart + (loopStart - pos);
+                v.control &= ~0x40;
+            } else {
+                pos = loopLength > 0 ? end - (loopStart - pos) % loopLength : end;
+            }
+        }
+    } else {
+        pos += inc;
+        if (pos >= end) {
+            if (!(v.control & 8)) {
+                pos = end;
+                v.control |= 1;
+            } else if (v.control & 0x10) {
+                pos = end - (pos - end);
+                v.control |= 0x40;
+            } else {
+                pos = loopLength > 0 ? loopStart + (pos - end) % loopLength : loopStart;  // loop start + overshoot
+            }
+        }
+    }
+    v.position = static_cast<uint32_t>(pos) & positionMask;
+}
+
+// The ramp's step, taken when its wait is over.
+void rampStep(Gf1Voice& v) {
+    const int step = v.rampRate & 0x3F;
+    int vol = v.volume >> 4;
+    const int low = v.rampStart << 4, high = v.rampEnd << 4;
+    if (v.rampControl & 0x40) {
+        vol -= step;
+        if (vol <= low) {
+            if (!(v.rampControl & 8)) {
+                vol = low;
+                v.rampControl |= 1;
+            } else if (v.rampControl & 0x10) {
+                vol = low;
+                v.rampControl &= ~0x40;
+            } else {
+                vol = high;
+            }
+        }
+    } else {
+        vol += step;
+        if (vol >= high) {
+            if (!(v.rampControl & 8)) {
+                vol = high;
+                v.rampControl |= 1;
+            } else if (v.rampControl & 0x10) {
+                vol = high;
+                v.rampControl |= 0x40;
+            } else {
+                vol = low;
+            }
+        }
+    }
+    v.volume = static_cast<uint16_t>((vol < 0 ? 0 : vol > 4095 ? 4095 : vol) << 4);
+}
+
+int64_t leftGain(const Gf1Voice& v) { return int64_t{gains.volume[v.volume >> 4]} * gains.panLeft[v.pan]; }
+int64_t rightGain(const Gf1Voice& v) { return int64_t{gains.volume[v.volume >> 4]} * gains.panRight[v.pan]; }
+
+// One frame exactly as the card plays it: output, then the position's move,
+// then the ramp.
+void stepFrame(const uint8_t* mem, Gf1Voice& v, int64_t* acc) {
+    const int64_t s = sampleAt(mem, v);
+    acc[0] += s * leftGain(v);
+    acc[1] += s * rightGain(v);
+    if (running(v)) advanceOneFrame(v);
+    if (ramping(v) && ++v.rampWait >= rampInterval(v)) {
+        v.rampWait = 0;
+        rampStep(v);
+    }
+}
+
+// Frames that move in a straight line before the frame whose move reaches the
+// loop end (forwards: pos + (f+1) inc < end; backwards: pos - (f+1) inc > loop start).
+uint32_t framesBeforeLoopPoint(const Gf1Voice& v) {
+    if (!running(v)) return never;
+    const uint32_t inc = increment(v);
+    const int64_t pos = v.position;
+    const int64_t room = (v.control & 0x40) ? pos - v.loopStart - 1 : int64_t{v.end} - 1 - pos;
+    if (room < 0) return 0;  // already at or past it: even a standing voice loops
+    if (inc == 0) return never;
+    return static_cast<uint32_t>(std::min<int64_t>(room / inc, never - 1));
+}
+
+// Frames before the frame on which the ramp steps.
+uint32_t framesBeforeRampStep(const Gf1Voice& v) {
+    if (!ramping(v)) return never;
+    const uint32_t interval = rampInterval(v);
+    return v.rampWait + 1u >= interval ? 0 : interval - v.rampWait - 1u;
+}
+
+// Frames of a stretch: the position moves n increments.
+void moveStraight(Gf1Voice& v, uint32_t n) {
+    if (!running(v)) return;
+    const uint32_t moved = increment(v) * n;  // within the stretch: no loop point, below 2^29
+    v.position = (v.control & 0x40) ? v.position - moved : v.position + moved;
+}
+
+using Kernel = void (*)(const uint8_t*, uint32_t, uint32_t, uint32_t, int64_t, int64_t, int64_t*);
+
+struct Kernels {
+    Kernel forward8 = gf1mix::addForward8, forward16 = gf1mix::addForward16;
+    Kernel forward8Avx2 = nullptr, forward16Avx2 = nullptr;
+    void (*scale)(const int64_t*, int32_t*, size_t) = gf1mix::scaleMix;
+    Kernels() {
+        if (gf1mix::haveAvx2()) {
+            scale = gf1mix::scaleMixAvx2;
+            forward8Avx2 = gf1mix::addForward8Avx2;
+            forward16Avx2 = gf1mix::addForward16Avx2;
+        }
+    }
+};
+const Kernels kernels;
+
+void addStretch(const uint8_t* mem, const Gf1Voice& v, uint32_t n, int64_t* acc) {
+    const int64_t left = leftGain(v), right = rightGain(v);
+    if (left == 0 && right == 0) return;  // adds exactly nothing
+    const bool backward = running(v) && (v.control & 0x40);
+    // A voice that does not move reads one position: a stretch of its own.
+    const uint32_t inc = running(v) ? increment(v) : 0;
+    if (backward) {
+        (wide(v) ? gf1mix::addBackward16 : gf1mix::addBackward8)(mem, v.position, inc, n, left, right, acc);
+        return;
+    }
+    Kernel k = wide(v) ? kernels.forward16 : kernels.forward8;
+    Kernel fast = wide(v) ? kernels.forward16Avx2 : kernels.forward8Avx2;
+    constexpr int64_t multiplierReach = int64_t{1} << 31;
+    if (fast && left < multiplierReach && right < multiplierReach) k = fast;
+    k(mem, v.position, inc, n, left, right, acc);
+}
+
+// The ramp's waits and steps over `frames` frames, without output.
+void rampOver(Gf1Voice& v, uint32_t frames) {
+    while (frames && ramping(v)) {
+        const uint32_t before = framesBeforeRampStep(v);
+        if (before >= frames) {
+            v.rampWait = static_cast<uint16_t>(v.rampWait + frames);
+            return;
+        }
+        frames -= before + 1;
+        v.rampWait = 0;
+        rampStep(v);
+    }
+}
+
+// The position's moves over `frames` frames, without output. Looping forwards
+// (the driver's voice control 8) the position inside the loop steps as
+// x -> (x + inc) mod length, so any number of frames is one remainder.
+void moveOver(Gf1Voice& v, uint32_t frames) {
+    while (frames && running(v)) {
+        const uint32_t before = framesBeforeLoopPoint(v);
+        if (before >= frames) {
+            moveStraight(v, frames);
+            return;
+        }
+        moveStraight(v, before);
+        advanceOneFrame(v);  // the frame that reaches the loop point
+        frames -= before + 1;
+        const bool forwardLoop = (v.control & 0x58) == 0x08 && running(v);
+        if (!forwardLoop || !frames) continue;
+        const int64_t loopLength = int64_t{v.end} - v.loopStart;
+        if (loopLength <= 0) return;  // every later frame lands on the loop start again
+        if (v.position < v.loopStart || v.position >= v.end) continue;
+        const uint64_t x = v.position - v.loopStart + uint64_t{frames} * increment(v);
+        v.position = v.loopStart + static_cast<uint32_t>(x % static_cast<uint64_t>(loopLength));
+        return;
+    }
+}
+
+// True when every byte the voice can read during `frames` frames is zero, so
+// its output is exactly zero whatever its gain. Checked only for voices that
+// stand still or loop forwards over a short reach, such as the voices the
+// driver parks on the zero bytes at address 0.
+bool readsOnlyZeros(const uint8_t* mem, const Gf1Voice& v) {
+    constexpr uint32_t shortReach = 64;  // bytes
+    uint32_t low = v.position, high = v.position;
+    if (running(v)) {
+        if ((v.control & 0x58) != 0x08) return false;  // only forward loops have this simple reach
+        low = std::min(low, v.loopStart);
+        high = std::max(high, v.end);
+    }
+    uint32_t first = low >> 9, last = (high >> 9) + 1;  // the interpolation reads one sample on
+    if (wide(v)) {
+        if (last >= 0x80000) return false;
+        first *= 2;
+        last = 2 * last + 1;
+    }
+    if (last - first >= shortReach || last >= Gf1Card::memorySize + gf1mix::mirrorBytes) return false;
+    for (uint32_t a = first; a <= last; ++a)
+        if (mem[a]) return false;
+    return true;
+}
+
+bool silentThroughout(const uint8_t* mem, const Gf1Voice& v) {
+    if (!ramping(v) && leftGain(v) == 0 && rightGain(v) == 0) return true;
+    return readsOnlyZeros(mem, v);
+}
+
+void mixVoice(const uint8_t* mem, Gf1Voice& v, int64_t* acc, uint32_t frames) {
+    if (silentThroughout(mem, v)) {
+        moveOver(v, frames);
+        rampOver(v, frames);
+        return;
+    }
+    uint32_t f = 0;
+    while (f < frames) {
+        const uint32_t n = std::min({frames - f, framesBeforeLoopPoint(v), framesBeforeRampStep(v)});
+        if (n) {
+            addStretch(mem, v, n, acc + 2 * size_t{f});
+            moveStraight(v, n);
+            if (ramping(v)) v.rampWait = static_cast<uint16_t>(v.rampWait + n);  // the ramp waits
+            f += n;
+            if (f == frames) break;
+        }
+        stepFrame(mem, v, acc + 2 * size_t{f});  // the frame where the event falls
+        ++f;
+    }
+}
+
+template <bool Wide, bool Backward>
+void addStraight(const uint8_t* mem, uint32_t pos, uint32_t inc, uint32_t n, int64_t left, int64_t right,
+                 int64_t* acc) {
+    for (uint32_t f = 0; f < n; ++f) {
+        const int64_t s = Wide ? gf1mix::sample16(mem, pos) : gf1mix::sample8(mem, pos);
+        acc[2 * f] += s * left;
+        acc[2 * f + 1] += s * right;
+        pos = Backward ? pos - inc : pos + inc;
+    }
+}
+}  // namespace
+
+namespace gf1mix {
+void addForward8(const uint8_t* m, uint32_t p, uint32_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+    addStraight<false, false>(m, p, i, n, l, r, a);
+}
+void addForward16(const uint8_t* m, uint32_t p, uint32_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+    addStraight<true, false>(m, p, i, n, l, r, a);
+}
+void addBackward8(const uint8_t* m, uint32_t p, uint32_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+    addStraight<false, true>(m, p, i, n, l, r, a);
+}
+void addBackward16(const uint8_t* m, uint32_t p, uint32_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+    addStraight<true, true>(m, p, i, n, l, r, a);
+}
+
+void scaleMix(const int64_t* acc, int32_t* mix, size_t samples) {
+    for (size_t i = 0; i < samples; ++i) mix[i] = static_cast<int32_t>((acc[i] * masterGainTimes8) >> (31 + 3));
+}
+
+void clipToOutput(const int32_t* mix, int16_t* out, size_t samples) {
+    constexpr int32_t room = 32767 - clipKnee;
+    // Most blocks never reach the knee: a plain narrowing the compiler vectorises.
+    int32_t peak = 0;
+    for (size_t i = 0; i < samples; ++i) peak = std::max(peak, std::abs(mix[i]));  // |x| far below 2^31
+    if (peak <= clipKnee) {
+        for (size_t i = 0; i < samples; ++i) out[i] = static_cast<int16_t>(mix[i]);
+        return;
+    }
+    for (size_t i = 0; i < samples; ++i) {
+        const int32_t x = mix[i];
+        const int32_t sign = x >> 31;  // 0 or -1
+        const int32_t a = (x ^ sign) - sign;
+        const int64_t over = std::max(a - clipKnee, 0);
+        const int32_t bent = std::min(a, clipKnee) + static_cast<int32_t>(over * room / (over + room));
+        out[i] = static_cast<int16_t>((bent ^ sign) - sign);
+    }
+}
+}  // namespace gf1mix
+
+void Gf1Card::mixFrames(int32_t* mix, uint32_t frames) {
+    std::vector<int64_t>& acc = accumulator;
+    acc.assign(2 * static_cast<size_t>(frames), 0);
+    const uint8_t* mem = cardMemory.data();
+    const int active = activeVoices();
+    for (int vi = 0; vi < active; ++vi) mixVoice(mem, voices[vi], acc.data(), frames);
+    const bool heard = (resetReg & 2) && !(mixControl & 2);  // DAC on and line out enabled
+    const size_t samples = 2 * static_cast<size_t>(frames);
+    if (!heard) {
+        std::memset(mix, 0, samples * sizeof *mix);
+    } else {
+        kernels.scale(acc.data(), mix, samples);
+    }
+    framesMixed += frames;
+}

@@ -1,0 +1,61 @@
+// The emulated card's mixing kernels, shared by the card model (gf1_card.cpp,
+// gf1_mix.cpp) and its AVX2 variant (gf1_mix_avx2.cpp). Inside platform/ only.
+//
+// A stretch is a run of frames over which one voice's gains are fixed and its
+// position moves in a straight line without reaching a loop point, so that
+// frame f reads the sample at pos + f * inc (or pos - f * inc). Positions are
+// the card's 20.9 fixed point (address << 9 | fraction). Sums are exact 64-bit
+// integers, so the order in which voices and frames are added changes nothing.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace gf1mix {
+
+// Card memory is followed by a mirror of its first bytes, so that reading the
+// sample after the last address (interpolation, gathers and 16-byte loads)
+// needs no wrap-around test: bytes memorySize .. memorySize + mirrorBytes - 1 repeat
+// bytes 0 .. mirrorBytes - 1.
+constexpr uint32_t mirrorBytes = 16;
+
+// Adds frames 0..n-1 of an 8-bit or 16-bit voice moving forwards (or, for the
+// Backward variants, backwards) to acc (left, right interleaved, 64-bit):
+// acc[2f] += s * left, acc[2f+1] += s * right, s the interpolated sample.
+void addForward8(const uint8_t* mem, uint32_t pos, uint32_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
+void addForward16(const uint8_t* mem, uint32_t pos, uint32_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
+void addBackward8(const uint8_t* mem, uint32_t pos, uint32_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
+void addBackward16(const uint8_t* mem, uint32_t pos, uint32_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
+
+// The same forward kernels with AVX2, for gains below 2^31 (the signed 32-bit
+// multiplier's reach); exact in integers, so their sums equal the portable ones.
+void addForward8Avx2(const uint8_t* mem, uint32_t pos, uint32_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
+void addForward16Avx2(const uint8_t* mem, uint32_t pos, uint32_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
+// The master gain, 3/4, on the exact sums: mix = (acc x 6) >> 34 (volume Q16
+// times pan Q15 is Q31 per sample, and 6/8 is the gain).
+void scaleMix(const int64_t* acc, int32_t* mix, size_t samples);
+void scaleMixAvx2(const int64_t* acc, int32_t* mix, size_t samples);
+// True when the processor runs AVX2 and this build has the kernels.
+bool haveAvx2();
+
+// The interpolated sample at a 20.9 position: linear between the sample at the
+// address and the next one, in 16-bit units (8-bit samples scaled by 256).
+// 16-bit voices address 16-bit samples: sample n is the little-endian word at
+// bytes 2n, 2n+1 (without the real chip's 256 KB bank rule), so their
+// addresses wrap at 512 K samples.
+inline int32_t sample8(const uint8_t* mem, uint32_t pos) {
+    const uint32_t a = pos >> 9;
+    const int32_t s0 = static_cast<int8_t>(mem[a]) * 256, s1 = static_cast<int8_t>(mem[a + 1]) * 256;
+    return s0 + (((s1 - s0) * static_cast<int32_t>(pos & 511)) >> 9);
+}
+inline int32_t sample16(const uint8_t* mem, uint32_t pos) {
+    const uint32_t b = ((pos >> 9) & 0x7FFFF) << 1;
+    const int32_t s0 = static_cast<int16_t>(static_cast<uint16_t>(mem[b] | mem[b + 1] << 8));
+    const int32_t s1 = static_cast<int16_t>(static_cast<uint16_t>(mem[b + 2] | mem[b + 3] << 8));
+    return s0 + (((s1 - s0) * static_cast<int32_t>(pos & 511)) >> 9);
+}
+
+// The card's output stage: each mixed sample through the soft knee (peaks
+// above 75 % of full scale bent towards full scale) to 16 bits.
+void clipToOutput(const int32_t* mix, int16_t* out, size_t samples);
+
+}  // namespace gf1mix

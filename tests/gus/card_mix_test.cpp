@@ -1,0 +1,220 @@
+// The card mixes each voice in stretches between its events, skips voices it
+// cannot hear, and uses AVX2 where the processor has it. All of that must give
+// exactly what the voice model gives frame by frame: this test keeps the plain
+// frame-by-frame model (one voice, one frame at a time: output, position,
+// ramp) and compares the two on random voices, to the bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "gus/device_select.h"
+#include "gus/driver.h"
+#include "gus/gf1_io.h"
+#include "platform/gf1_card.h"
+#include "platform/gf1_mix.h"
+
+namespace {
+// The voice model, frame by frame.
+struct ReferenceCard {
+    std::vector<uint8_t> mem;
+    std::vector<Gf1Voice> voices;
+    uint32_t volume[4096];
+    int32_t panLeft[16], panRight[16];
+
+    ReferenceCard() {
+        volume[0] = 0;
+        for (int i = 1; i < 4096; ++i)
+            volume[i] = static_cast<uint32_t>(std::lround(65536.0 * std::pow(1.002709201, -(4095 - i))));
+        for (int p = 0; p < 16; ++p) {
+            double norm = p < 7 ? (p - 7) / 7.0 : (p - 7) / 8.0;
+            double angle = (norm + 1) * std::acos(-1.0) / 4;
+            panLeft[p] = static_cast<int32_t>(std::lround(32768.0 * std::cos(angle)));
+            panRight[p] = static_cast<int32_t>(std::lround(32768.0 * std::sin(angle)));
+        }
+    }
+    int32_t read(uint32_t address, bool wide) const {
+        constexpr uint32_t mask = Gf1Card::memorySize - 1;
+        if (wide) {
+            uint32_t b = (address << 1) & mask;
+            return static_cast<int16_t>(static_cast<uint16_t>(mem[b] | mem[(b + 1) & mask] << 8));
+        }
+        return static_cast<int8_t>(mem[address & mask]) * 256;
+    }
+    static int16_t clip(int32_t x) {
+        constexpr int32_t knee = 24576, room = 32767 - knee;
+        int32_t a = x < 0 ? -x : x;
+        if (a > knee) {
+            int64_t over = a - knee;
+            a = knee + static_cast<int32_t>(over * room / (over + room));
+        }
+        return static_cast<int16_t>(x < 0 ? -a : a);
+    }
+    void render(int16_t* out, uint32_t frames) {
+        for (uint32_t f = 0; f < frames; ++f) {
+            int64_t acc[2] = {0, 0};
+            for (Gf1Voice& v : voices) {
+                const bool wide = v.control & 4;
+                uint32_t address = v.position >> 9;
+                int32_t s0 = read(address, wide), s1 = read(address + 1, wide);
+                int32_t s = s0 + (((s1 - s0) * static_cast<int32_t>(v.position & 511)) >> 9);
+                int64_t g = volume[v.volume >> 4];
+                acc[0] += s * (g * panLeft[v.pan]);
+                acc[1] += s * (g * panRight[v.pan]);
+                if (!(v.control & 3)) {
+                    const int64_t inc = v.frequency >> 1;
+                    int64_t pos = v.position;
+                    const int64_t loopStart = v.loopStart, end = v.end, loopLength = end - loopStart;
+                    if (v.control & 0x40) {
+                        pos -= inc;
+                        if (pos <= loopStart) {
+                            if (!(v.control & 8)) pos = loopStart, v.control |= 1;
+                            else if (v.control & 0x10) pos = loopStart + (loopStart - pos), v.control &= ~0x40;
+                            else pos = loopLength > 0 ? end - (loopStart - pos) % loopLength : end;
+                        }
+                    } else {
+                        pos += inc;
+                        if (pos >= end) {
+                            if (!(v.control & 8)) pos = end, v.control |= 1;
+                            else if (v.control & 0x10) pos = end - (pos - end), v.control |= 0x40;
+                            else pos = loopLength > 0 ? loopStart + (pos - end) % loopLength : loopStart;
+                        }
+                    }
+                    v.position = static_cast<uint32_t>(pos) & ((1u << 29) - 1);
+                }
+                const uint32_t interval = 1u << (3 * (v.rampRate >> 6));
+                if (!(v.rampControl & 3) && ++v.rampWait >= interval) {
+                    v.rampWait = 0;
+                    int vol = v.volume >> 4;
+                    const int step = v.rampRate & 0x3F, low = v.rampStart << 4, high = v.rampEnd << 4;
+                    if (v.rampControl & 0x40) {
+                        vol -= step;
+                        if (vol <= low) {
+                            if (!(v.rampControl & 8)) vol = low, v.rampControl |= 1;
+                            else if (v.rampControl & 0x10) vol = low, v.rampControl &= ~0x40;
+                            else vol = high;
+                        }
+                    } else {
+                        vol += step;
+                        if (vol >= high) {
+                            if (!(v.rampControl & 8)) vol = high, v.rampControl |= 1;
+                            else if (v.rampControl & 0x10) vol = high, v.rampControl |= 0x40;
+                            else vol = low;
+                        }
+                    }
+                    v.volume = static_cast<uint16_t>((vol < 0 ? 0 : vol > 4095 ? 4095 : vol) << 4);
+                }
+            }
+            out[2 * f] = clip(static_cast<int32_t>((acc[0] * 6) >> 34));
+            out[2 * f + 1] = clip(static_cast<int32_t>((acc[1] * 6) >> 34));
+        }
+    }
+};
+
+class CardMixTest : public ::testing::Test {
+protected:
+    Gf1Card card{0x240};
+    PortBlock* previous = nullptr;
+    std::mt19937 rng{20261218};
+    void SetUp() override {
+        gusPort = 0x240;
+        previous = setPortBlock(&card);
+        voiceCount = 14;
+        gusReset();
+        gusOut(gusMixControl, 9);
+    }
+    void TearDown() override { setPortBlock(previous); }
+    uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); }
+
+    // Samples with their interesting places: ordinary data, the zero block at
+    // 0, the top of card memory (the interpolation wraps to address 0), and the
+    // top of the 16-bit voices' 512 K-word range.
+    void fillMemory() {
+        for (uint32_t a = 0x1000; a < 0x3000; ++a) pokeCardByte(a, static_cast<uint8_t>(pick(256)));
+        for (uint32_t a = 0x5000; a < 0x5100; ++a) pokeCardByte(a, 0);  // a silent stretch
+        for (uint32_t a = 0xFFF00; a < 0x100000; ++a) pokeCardByte(a, static_cast<uint8_t>(pick(256)));
+        for (uint32_t a = 0; a < 4; ++a) pokeCardByte(a, static_cast<uint8_t>(0x40 + a));  // what the top wraps to
+    }
+    uint32_t near(uint32_t centre, uint32_t spread) { return centre + pick(spread); }
+    // A random voice: where it plays, how it loops, its pitch, ramp and pan.
+    void programVoice(int v) {
+        selectVoice(static_cast<uint8_t>(v));
+        const uint32_t kind = pick(6);
+        const bool wide = kind == 4;
+        uint32_t start, loopStart, end;
+        switch (kind) {
+        case 0: start = 0, loopStart = 0, end = 4; break;  // parked on the zero bytes
+        case 1: start = near(0xFFF80, 0x70), loopStart = near(0xFFF00, 0x40), end = near(0xFFFC0, 0x40); break;
+        case 2: start = near(0x5000, 0x40), loopStart = near(0x5000, 0x40), end = near(0x5080, 0x40); break;
+        case 4: start = near(0x7FF80, 0x70), loopStart = near(0x7FF00, 0x40), end = near(0x7FFC0, 0x40); break;
+        default: start = near(0x1000, 0x1000), loopStart = near(0x1000, 0x800), end = loopStart + 1 + pick(0x800); break;
+        }
+        if (pick(8) == 0) std::swap(loopStart, end);  // loops the wrong way round
+        setAddress(regPositionHigh, start);
+        setRegister16(0x0B, static_cast<uint16_t>((start & 0x7F) << 9 | pick(512)));  // a fraction too
+        setAddress(regLoopStartHigh, loopStart);
+        setAddress(regEndHigh, end);
+        const uint32_t pitch = pick(4);
+        setRegister16(regFrequency, static_cast<uint16_t>(pitch == 0 ? 0 : pitch == 1 ? pick(65536) : pick(2048)));
+        setRegister16(regVolume, static_cast<uint16_t>(pick(3) == 0 ? 0 : pick(65536)));
+        setRegister8(regPan, static_cast<uint8_t>(pick(16)));
+        setRegister8(regRampRate, static_cast<uint8_t>(pick(256)));
+        setRegister8(regRampStart, static_cast<uint8_t>(pick(256)));
+        setRegister8(regRampEnd, static_cast<uint8_t>(pick(256)));
+        setRegister8(regRampControl, static_cast<uint8_t>(pick(2) ? 3 : pick(256) & 0x58));
+        // Running or stopped; forward loop, bidirectional, one-shot; either direction.
+        uint8_t control = static_cast<uint8_t>(pick(256) & 0x5B);
+        if (pick(2)) control = 8;
+        setRegister8(regVoiceControl, static_cast<uint8_t>(control | (wide ? 4 : 0)));
+    }
+};
+
+TEST_F(CardMixTest, StretchesGiveTheFrameByFrameOutputToTheBit) {
+    for (int round = 0; round < 100; ++round) {
+        fillMemory();
+        for (int v = 0; v < 14; ++v) programVoice(v);
+        ReferenceCard ref;
+        ref.mem.assign(card.memory(), card.memory() + Gf1Card::memorySize);
+        for (int v = 0; v < 14; ++v) ref.voices.push_back(card.voice(v));
+        for (int chunk = 0; chunk < 12; ++chunk) {
+            const uint32_t frames = 1 + pick(700);
+            std::vector<int16_t> got(2 * frames), want(2 * frames);
+            card.render(got.data(), frames);
+            ref.render(want.data(), frames);
+            ASSERT_EQ(got, want) << "round " << round << ", chunk " << chunk;
+            for (int v = 0; v < 14; ++v) {
+                const Gf1Voice &a = card.voice(v), &b = ref.voices[v];
+                ASSERT_EQ(a.position, b.position) << "round " << round << " voice " << v;
+                ASSERT_EQ(a.control, b.control) << "round " << round << " voice " << v;
+                ASSERT_EQ(a.volume, b.volume) << "round " << round << " voice " << v;
+                ASSERT_EQ(a.rampControl, b.rampControl) << "round " << round << " voice " << v;
+                ASSERT_EQ(a.rampWait, b.rampWait) << "round " << round << " voice " << v;
+            }
+        }
+    }
+}
+
+TEST_F(CardMixTest, Avx2KernelsAddWhatThePortableOnesAdd) {
+    if (!gf1mix::haveAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    fillMemory();
+    const uint8_t* mem = card.memory();
+    for (int round = 0; round < 2000; ++round) {
+        const bool wide = round & 1;
+        const uint32_t top = wide ? 0x7FFF0u : 0xFFFF0u;
+        const uint32_t inc = pick(4) == 0 ? pick(32768) : pick(1200);
+        const uint32_t n = 1 + pick(300);
+        // Stretches never pass a loop point, so they end within memory.
+        const uint64_t reach = uint64_t{inc} * n;
+        const uint32_t address = pick(3) == 0 ? top - static_cast<uint32_t>(std::min<uint64_t>(reach >> 9, top)) : 0x1000;
+        const uint32_t pos = address << 9 | pick(512);
+        if ((uint64_t{pos} + reach) >> 9 > top + 8) continue;
+        const int64_t left = pick(1u << 31), right = pick(2) ? pick(1u << 31) : 0;
+        std::vector<int64_t> a(2 * n, 7), b(2 * n, 7);
+        (wide ? gf1mix::addForward16 : gf1mix::addForward8)(mem, pos, inc, n, left, right, a.data());
+        (wide ? gf1mix::addForward16Avx2 : gf1mix::addForward8Avx2)(mem, pos, inc, n, left, right, b.data());
+        ASSERT_EQ(a, b) << "round " << round << " inc " << inc << " n " << n;
+    }
+}
+}  // namespace
