@@ -98,8 +98,8 @@ uint8_t* buildRadialGlow(int side) {
 }
 
 void buildBackdrop() {
-    // The result P with the work image Q right behind it; both stay. The relief
-    // map reads one row past P, which lands on Q's first row (its zero border).
+    // The result P with the work image Q right behind it; both stay.
+    // Faithful: the relief map reads one row past P, which lands on Q's first row (its zero border).
     auto* both = static_cast<uint8_t*>(allocMemory(2 * screenSize, "the backdrop images"));
     uint8_t* P = both;
     uint8_t* Q = both + screenSize;

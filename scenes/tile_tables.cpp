@@ -49,6 +49,7 @@ void upscale2x(const uint8_t* source, int width, int height, const uint8_t* pale
     uint8_t colours[768];  // a private copy: all 256 entries are searched
     std::memcpy(colours, palette, sizeof colours);
     const int outWidth = 2 * width, pixels = width * height;
+    if (pixels <= 0) return;
     uint8_t rgb[3];
 
     // Even rows: the pixel itself, then the mean with its right-hand neighbour
