@@ -11,6 +11,7 @@
 
 uint8_t* backdropImage = nullptr;
 uint8_t* radialGlow600 = nullptr;
+uint8_t* BumpedPicture = nullptr;  // built by buildBumpedPicture (text/)
 
 namespace {
 constexpr int W = screenWidthPixels, H = screenHeightPixels;

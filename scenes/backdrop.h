@@ -13,6 +13,11 @@ constexpr int radialGlowSide = 600;
 
 extern uint8_t* backdropImage;   // 320x200, row-major
 extern uint8_t* radialGlow600;   // 600x600, row-major, 0..63
+// The bump-lit backdrop (text/bumped_picture builds it): 320x200 values
+// 0..63; rows 2..197 hold the lit relief, rows 0, 1, 198 and 199 are 0 (no
+// scene shows them). It is kept here, with the images it is made from, so
+// that the picture scene can show it without reaching up to the titles.
+extern uint8_t* BumpedPicture;
 
 // Each bit, most significant first, becomes one byte: `value` if set, else 0.
 void expandBits(const uint8_t* bits, int pixelCount, uint8_t value, uint8_t* target);

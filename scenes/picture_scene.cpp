@@ -6,7 +6,6 @@
 #include "assets/art.h"
 #include "scenes/backdrop.h"
 #include "shell/screen.h"
-#include "text/bumped_picture.h"
 #include "timeline/fader.h"
 #include "timeline/show_loop.h"
 

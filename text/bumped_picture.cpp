@@ -8,7 +8,6 @@
 #include "shell/screen.h"
 
 int32_t* reliefMap = nullptr;
-uint8_t* BumpedPicture = nullptr;
 
 namespace {
 constexpr int W = screenWidthPixels, H = screenHeightPixels;

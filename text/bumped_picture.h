@@ -5,12 +5,11 @@
 #pragma once
 #include <cstdint>
 
+#include "scenes/backdrop.h"  // BumpedPicture itself, with the other shared 2D images
+
 // Entry (x, y) is a linear index into radialGlow600 (600x600): the pixel's own
 // position shifted by eight times the backdrop's slope there, across and down.
 extern int32_t* reliefMap;      // 320x200
-// 320x200 values 0..63; rows 2..197 hold the lit relief, rows 0, 1, 198 and
-// 199 are 0 (no scene shows them).
-extern uint8_t* BumpedPicture;
 
 void buildReliefMap();
 void buildBumpedPicture();
