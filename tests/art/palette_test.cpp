@@ -185,7 +185,8 @@ TEST(Palettes, CardInksStandOutFromTheirGrounds) {
 // The origin card shows the opening snapshot through entries 0..238 as a
 // dawn-toned reflection: the landscape's brightness must stay spread over the
 // whole ramp, the highlights keeping their steps rather than clipping to one
-// colour, and brighter 3D colours must stay brighter.
+// colour, brighter 3D colours must stay brighter, and the words written over
+// the reflection must stay readable on its brightest patches.
 TEST(Palettes, OriginPaletteSpreadsTheLandscapesBrightness) {
     std::map<std::array<uint8_t, 3>, int> uses;
     std::set<std::array<uint8_t, 3>> highlights;
@@ -206,7 +207,9 @@ TEST(Palettes, OriginPaletteSpreadsTheLandscapesBrightness) {
     EXPECT_GE(uses.size(), 180u);
     EXPECT_LE(mostUsed, 4);
     EXPECT_GE(highlights.size(), 50u);  // of the 60 brightest entries
-    EXPECT_GE(luma(originPalette, byBrightness.back()), 50.0);
+    // The brightest reaches high, yet the cream words (243) stand out even there.
+    EXPECT_GE(luma(originPalette, byBrightness.back()), 40.0);
+    for (int i = 0; i < 239; ++i) EXPECT_GE(luma(originPalette, 243) - luma(originPalette, i), 15.0) << i;
     for (int a = 0; a < 239; ++a)
         for (int b = 0; b < 239; ++b)
             if (luma(palette3D, a) >= luma(palette3D, b) + 6) {

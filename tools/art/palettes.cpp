@@ -199,12 +199,14 @@ Palette buildSubtitlePalette() {
 // measured against the brightest of those entries so that the whole ramp is
 // used (the landscape's highlights keep their steps instead of all clipping to
 // the ramp's end), with a quarter of the colour's own tint kept so that entries
-// of equal brightness stay apart. 0 is also the side bars and the dark
+// of equal brightness stay apart; even the brightest stays well below the
+// cream (243) of the turned words that cross the reflection. 0 is also the side bars and the dark
 // lettering on the gold band 254.
 Palette buildOriginPalette(const Palette& palette3D) {
     Palette p{};
+    // The ramp tops out well below the cream of the words written over it.
     const std::vector<Stop> dawn = {
-        {0, plum}, {0.4, {34, 13, 25}}, {0.7, {50, 30, 28}}, {0.88, {58, 44, 32}}, {1, {63, 56, 40}}};
+        {0, plum}, {0.4, {30, 12, 24}}, {0.7, {43, 24, 27}}, {0.88, {51, 33, 29}}, {1, {57, 40, 31}}};
     double brightest = 1;
     for (int i = 0; i < 239; ++i) brightest = std::max(brightest, luma(entry(palette3D, i)));
     for (int i = 0; i < 239; ++i) {
@@ -225,12 +227,12 @@ Palette buildOriginPalette(const Palette& palette3D) {
 // Part card ("part 2", the dawn at its height): the bump-lit picture (+1) in
 // a warm ramp from umber through rose to gold at 1..64, the backdrop strip
 // (+80) in ochre and rose at 81..125, the ring's discs gold above row 40
-// (entry 51, a bright step of the gold ramp) and dimmer rose-gold in the
+// (entry 51, where the ramp reaches gold) and dimmer rose-gold in the
 // reflection (70), white-gold words at 240.
 Palette buildPartPalette() {
     Palette p{};
     setEntry(p, 0, umber);
-    setRamp(p, 1, 64, {{0, umber}, {0.45, {26, 8, 16}}, {0.75, rose}, {0.9, gold}, {1, {63, 60, 44}}});
+    setRamp(p, 1, 64, {{0, umber}, {0.42, {26, 8, 16}}, {0.66, rose}, {0.79, gold}, {1, {63, 60, 44}}});
     setEntry(p, 70, {44, 26, 22});
     setRamp(p, 81, 45, {{0, {12, 4, 10}}, {0.4, {34, 14, 22}}, {0.75, {54, 34, 22}}, {1, {63, 56, 38}}});
     setEntry(p, 240, {63, 62, 54});
