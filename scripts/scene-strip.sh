@@ -15,6 +15,15 @@ out=${1:-$root/docs/scenes.png}
 frames='
 70    opening
 1401  opening
+1771  chapter
+2155  subtitle
+4607  origin
+7097  slide 0
+7289  slide 1
+7480  slide 2
+9853  part
+10110 closing, emerging
+10500 closing, dissolving
 '
 
 morvik=${MORVIK:-$root/build/app/morvik}
