@@ -13,6 +13,7 @@
 #include "gus/driver.h"
 #include "gus/gf1_io.h"
 #include "music/player.h"
+#include "tests/corpus_dir.h"
 #include "platform/gf1_card.h"
 #include "platform/gf1_mix.h"
 #include "platform/sound_card.h"
@@ -82,8 +83,7 @@ BENCHMARK_CAPTURE(BM_Stretch, avx2, true);
 // A corpus module through the driver, the engine and the card, as morvik-s3m
 // renders it (its channel count of voices).
 void BM_CorpusModule(benchmark::State& state, const char* name) {
-    fs::path dir = std::getenv("MORVIK_S3M_CORPUS") ? fs::path(std::getenv("MORVIK_S3M_CORPUS"))
-                                                     : fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus" / "s3m";
+    const fs::path dir = s3mCorpusDir();
     std::ifstream f(dir / name, std::ios::binary);
     std::vector<uint8_t> module((std::istreambuf_iterator<char>(f)), {});
     if (module.empty()) {

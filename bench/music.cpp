@@ -11,10 +11,7 @@
 #include "music/player.h"
 #include "music/module_loader.h"
 #include "platform/read_file.h"
-
-#ifndef MORVIK_CORPUS
-#define MORVIK_CORPUS "../shared/corpus/s3m"  // from the repository root
-#endif
+#include "tests/corpus_dir.h"
 
 namespace {
 
@@ -46,7 +43,7 @@ BENCHMARK(musicStartShowModule);
 void musicTickCorpusSong(benchmark::State& state) {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!readWholeFile(MORVIK_CORPUS "/xmp_inside_out.s3m", maxModuleSize, bytes, error)) {
+    if (!readWholeFile((s3mCorpusDir() / "xmp_inside_out.s3m").string(), maxModuleSize, bytes, error)) {
         state.SkipWithError(error.c_str());
         return;
     }

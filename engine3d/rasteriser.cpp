@@ -14,8 +14,8 @@ namespace {
 constexpr int32_t one = 65536;                     // 1.0 in 16.16
 constexpr int32_t rightEdgeBias = 4096;            // 1/16 pixel added to the right edge
 constexpr int32_t minimumMiddleWidth = 600;        // 16.16: narrower slivers are not drawn
-constexpr int64_t screenBottom = 200;              // rows
-constexpr int64_t screenRight = 320;               // columns
+constexpr int64_t screenBottom = screenHeightPixels;  // rows
+constexpr int64_t screenRight = screenWidthPixels;    // columns
 
 enum Attribute { U, V, I, F, attributeCount };
 

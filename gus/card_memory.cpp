@@ -8,7 +8,7 @@ CardBlockTable cardBlockTable;
 SampleRegistry sampleRegistry;
 
 bool allocCardMemory(uint32_t slot, uint64_t size) {
-    const int64_t blocks = static_cast<int64_t>((size + 63) >> 5);  // whole blocks, plus one
+    const int64_t blocks = static_cast<int64_t>(reservedBlocks(size));
     // First fit: try the place after each slot's reservation in slot order (a
     // free slot's "reservation" ends at block 0).
     int64_t place = -1;
@@ -48,7 +48,7 @@ bool registerSample(uint32_t slot, uint16_t flags, uint32_t length, const uint8_
         const uint64_t width = (flags & sample16Bit) ? 2 : 1;
         // Departure: on the PC a failed allocation left the slot's old place in
         // use for the upload; here the module is rejected.
-        if (!allocCardMemory(slot, (static_cast<uint64_t>(length) + 4) * width)) return false;
+        if (!allocCardMemory(slot, cardBytesFor(length, width))) return false;
         uploadSample(slot, 32 * cardBlockTable[slot].startBlock);
     }
     if (loopStart == lastByte) {
@@ -83,8 +83,5 @@ void uploadSample(uint32_t slot, uint32_t base) {
         put(static_cast<uint8_t>(src[(static_cast<uint64_t>(count) - 1) * width + b] ^ (b == width - 1 ? 0x80 : 0)));
     for (uint32_t i = 0; i < 5 * width; ++i) put(0);
 
-    // Re-arm the card timer (the upload took the register port away from it).
-    setRegister8(regTimerControl, 4);
-    gusOut(gusTimerControl, 4);
-    gusOut(gusTimerData, 1);
+    armTimer1();  // the upload took the register port away from the timer
 }

@@ -8,6 +8,16 @@
 constexpr int sampleSlots = 2048;
 constexpr uint32_t cardBlocks = 32767;  // usable card memory in 32-byte blocks (just under 1 MiB)
 
+// Bytes registerSample reserves for a sample of `length` samples `width` bytes
+// wide (1, or 2 for 16-bit data): the sample and four samples more.
+constexpr uint64_t cardBytesFor(uint64_t length, uint64_t width) { return (length + 4) * width; }
+// Blocks a reservation of `size` bytes holds: its whole 32-byte blocks, plus one.
+constexpr uint64_t reservedBlocks(uint64_t size) { return (size + 63) >> 5; }
+// Of the card's cardBlocks, what an 8-bit sample of `length` bytes takes: its
+// reservation and the free block first fit leaves before it. A module whose
+// samples add up to more does not fit the card.
+constexpr uint64_t cardBlocksFor(uint64_t length) { return reservedBlocks(cardBytesFor(length, 1)) + 1; }
+
 struct CardBlockSlot {
     uint32_t startBlock = 0;  // card address of the sample's first byte / 32
     uint32_t endBlock = 0;    // exclusive end of the reservation, in blocks; 0 = slot free

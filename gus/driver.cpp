@@ -37,12 +37,6 @@ uint8_t voiceWidth[maxVoices];
 
 ChannelState& channelOf(int voice) { return channelState[voice]; }
 
-void startTimer1() {
-    setRegister8(regTimerControl, 4);
-    gusOut(gusTimerControl, 4);
-    gusOut(gusTimerData, 1);
-}
-
 // The three routines the music player reaches the driver through.
 bool hookSoundReady() { return soundReady != 0; }
 void hookFreeAll() { freeAllCardMemory(); }
@@ -168,7 +162,7 @@ void soundInit(uint8_t device, uint16_t port, uint8_t, uint8_t irq, uint32_t) {
     setSoundCardInterrupt(irq, gusTimerInterrupt);
     gusOut(gusMixControl, 9);  // line out on
     setRegister8(regTimer1Count, timer1Count);
-    startTimer1();
+    armTimer1();
     tickAccumulator = 1;
     halfTickDone = 0;
     for (uint16_t& p : pendingVolume) p = 0;
@@ -196,9 +190,8 @@ uint32_t voiceMixingRate() { return soundCardMixingRate(static_cast<int>(voiceCo
 void gusTimerInterrupt() {
     gusIn(gusIrqStatus);
     setRegister8(regTimerControl, 0);  // acknowledge timer 1 ...
-    writeData8(4);                     // ... and re-arm it
-    gusOut(gusTimerControl, 4);
-    gusOut(gusTimerData, 1);
+    writeData8(4);                     // ... and enable its interrupt again
+    startTimer1();
 
     tickAccumulator -= interruptUnits;
     if (tickAccumulator < 0) {

@@ -67,6 +67,19 @@ inline uint16_t readRegister16(uint8_t reg) {
     return portIn16(static_cast<uint16_t>(gusPort + gusData16));
 }
 
+// Starts timer 1 counting: timer control index 4, then 1 (start timer 1).
+inline void startTimer1() {
+    gusOut(gusTimerControl, 4);
+    gusOut(gusTimerData, 1);
+}
+// Arms the 4-ms music clock: timer 1 interrupts on (register 0x45 = 4), timer 1
+// started. At start-up, and after a sample upload, which takes the register
+// port away from the timer.
+inline void armTimer1() {
+    setRegister8(regTimerControl, 4);
+    startTimer1();
+}
+
 // The card needs time between some writes: fourteen byte reads of port 0x300
 // (a fixed port, not relative to the card's).
 inline void cardDelay() {

@@ -375,8 +375,8 @@ void specialSetup(int ch, uint8_t p, bool, uint32_t) {
     }
 }
 
-// T: tempo (no memory). T00 would divide by zero and is ignored; ST3 also
-// ignores tempos below 33 (player profile).
+// T: tempo (no memory). ST3 also ignores tempos below 33 (player profile).
+// Departure: T00 would divide by zero and is ignored.
 void tempoSetup(int, uint8_t p, bool, uint32_t) {
     if (p == 0 || (musicProfile.st3SpeedTempoLimits && p < 33)) return;
     player.tempo = p;

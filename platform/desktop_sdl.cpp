@@ -11,7 +11,7 @@ SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 bool fullscreen = false;
-uint32_t argb[screenBytes];
+uint32_t argb[screenSize];
 
 void toggleFullscreen() {
     fullscreen = !fullscreen;
@@ -50,8 +50,8 @@ bool desktopOpenWindow(int scale, bool full) {
     if (window) renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer && window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer)
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screenWidth,
-                                    screenHeight);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screenWidthPixels,
+                                    screenHeightPixels);
     if (!texture) {
         std::fprintf(stderr, "morvik: no window (%s); the show runs without a picture\n", SDL_GetError());
         desktopCloseWindow();
@@ -81,8 +81,8 @@ void desktopPresent(const uint8_t* pixels, const uint8_t* palette6) {
         auto c8 = [&](int k) { return static_cast<uint32_t>((palette6[i * 3 + k] << 2) | (palette6[i * 3 + k] >> 4)); };
         colours[i] = 0xFF000000u | c8(0) << 16 | c8(1) << 8 | c8(2);
     }
-    for (int i = 0; i < screenBytes; ++i) argb[i] = colours[pixels[i]];
-    SDL_UpdateTexture(texture, nullptr, argb, screenWidth * 4);
+    for (int i = 0; i < screenSize; ++i) argb[i] = colours[pixels[i]];
+    SDL_UpdateTexture(texture, nullptr, argb, screenWidthPixels * 4);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_Rect r = pictureRect();

@@ -94,7 +94,7 @@ bool openFrameSinks() {
             return false;
         }
         std::signal(SIGPIPE, SIG_IGN);  // a dying encoder must not kill the show
-        videoWidth = screenWidth * runOptions.scale;
+        videoWidth = screenWidthPixels * runOptions.scale;
         videoHeight = 240 * runOptions.scale;  // 4:3, each pixel 1.2 times as tall as wide
         rgbFrame.resize(static_cast<size_t>(videoWidth) * videoHeight * 3);
         videoTemp = runOptions.videoFile + ".video.mkv";
@@ -118,7 +118,7 @@ void frameSinksTake(uint32_t frame, const uint8_t* pixels, const uint8_t* palett
         if (wanted) {
             char name[32];
             std::snprintf(name, sizeof name, "/frame-%05u.png", frame);
-            if (!writeIndexedPng(runOptions.pngDir + name, screenWidth, screenHeight, pixels, screenWidth, palette6,
+            if (!writeIndexedPng(runOptions.pngDir + name, screenWidthPixels, screenHeightPixels, pixels, screenWidthPixels, palette6,
                                  256))
                 std::fprintf(stderr, "morvik: --png: cannot write %s%s\n", runOptions.pngDir.c_str(), name);
         }
@@ -128,9 +128,9 @@ void frameSinksTake(uint32_t frame, const uint8_t* pixels, const uint8_t* palett
         for (int i = 0; i < 256 * 3; ++i) rgb[i] = static_cast<uint8_t>((palette6[i] << 2) | (palette6[i] >> 4));
         uint8_t* out = rgbFrame.data();
         for (int y = 0; y < videoHeight; ++y) {
-            const uint8_t* src = pixels + (y * screenHeight / videoHeight) * screenWidth;
+            const uint8_t* src = pixels + (y * screenHeightPixels / videoHeight) * screenWidthPixels;
             for (int x = 0; x < videoWidth; ++x) {
-                const uint8_t* c = rgb + src[x * screenWidth / videoWidth] * 3;
+                const uint8_t* c = rgb + src[x * screenWidthPixels / videoWidth] * 3;
                 *out++ = c[0];
                 *out++ = c[1];
                 *out++ = c[2];

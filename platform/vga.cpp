@@ -4,7 +4,7 @@
 #include "platform/run_options.h"
 
 namespace {
-uint8_t memory[screenBytes];
+uint8_t memory[screenSize];
 uint8_t dac[256 * 3];
 uint8_t dacIndex = 0;      // entry the next component goes to
 uint8_t dacComponent = 0;  // 0 red, 1 green, 2 blue

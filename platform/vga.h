@@ -3,9 +3,10 @@
 #pragma once
 #include <cstdint>
 
-constexpr int screenWidth = 320;
-constexpr int screenHeight = 200;
-constexpr int screenBytes = screenWidth * screenHeight;
+// The one picture size of the show: mode 13h's 320x200, one byte a pixel.
+constexpr int screenWidthPixels = 320;
+constexpr int screenHeightPixels = 200;
+constexpr int screenSize = screenWidthPixels * screenHeightPixels;  // 64000 bytes of palette indices
 
 // The VisibleScreen's memory.
 uint8_t* videoMemory();

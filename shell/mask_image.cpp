@@ -1,15 +1,15 @@
 #include "shell/mask_image.h"
 
+#include "platform/vga.h"
+
 int blitStride = 320;
 int turnStretch = 1;
 uint32_t imageColourCount = 0;
 
 namespace {
-constexpr int targetWidth = 320;
-constexpr int targetHeight = 200;
-
 inline void plot(uint8_t* target, int x, int y, uint8_t colour) {
-    if (x >= 0 && x < targetWidth && x < blitStride && y >= 0 && y < targetHeight) target[y * blitStride + x] = colour;
+    if (x >= 0 && x < screenWidthPixels && x < blitStride && y >= 0 && y < screenHeightPixels)
+        target[y * blitStride + x] = colour;
 }
 }
 

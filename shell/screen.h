@@ -4,9 +4,7 @@
 #pragma once
 #include <cstdint>
 
-constexpr int screenWidthPixels = 320;
-constexpr int screenHeightPixels = 200;
-constexpr int screenSize = 64000;  // bytes of one 320x200 frame of palette indices
+#include "platform/vga.h"  // screenWidthPixels, screenHeightPixels, screenSize
 
 extern uint8_t* visibleScreen;  // the displayed frame (mode 13h's video memory)
 extern uint8_t* screenBuffer;   // the current off-screen frame; a scene may redirect it

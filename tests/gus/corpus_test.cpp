@@ -1,7 +1,7 @@
 // morvik-s3m renders every module of the corpus; where the engine plays a
 // module's effects as an established player does, the loudness envelopes of
 // the two renders agree. Skips the comparison when openmpt123 is missing.
-// The corpus: MORVIK_S3M_CORPUS, else ../shared/corpus/s3m beside the sources.
+// The corpus: tests/corpus_dir.h.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "tests/corpus_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -94,10 +96,7 @@ const char* const agreeing[] = {
 // xmp_format_s3m_schism is one row, 0.12 s: two or three 50 ms windows are too few
 // for an envelope to say anything.
 
-fs::path corpusDir() {
-    if (const char* env = std::getenv("MORVIK_S3M_CORPUS")) return env;
-    return fs::path(MORVIK_SOURCE_DIR).parent_path() / "shared" / "corpus" / "s3m";
-}
+fs::path corpusDir() { return s3mCorpusDir(); }
 
 std::vector<std::string> corpusModules() {
     std::vector<std::string> names;

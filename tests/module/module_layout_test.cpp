@@ -109,7 +109,7 @@ TEST(ShowModuleHeader, OrderListPlaysEveryPatternThenEnds) {
 
 TEST(ShowModuleInstruments, HeadersAndSamplesFitTheLoaderAndTheCard) {
     int loopedCount = 0;
-    uint32_t blocks = 0;
+    uint64_t blocks = 0;
     for (int i = 0; i < kInstruments; ++i) {
         SCOPED_TRACE("instrument " + std::to_string(i + 1));
         const size_t h = instrumentHeader(i);
@@ -136,10 +136,10 @@ TEST(ShowModuleInstruments, HeadersAndSamplesFitTheLoaderAndTheCard) {
             EXPECT_EQ(mod()[s.data + s.length], 128) << "byte after the sample";
             EXPECT_EQ(mod()[s.data + s.length - 1], 128) << "a one-shot sample ends silent";
         }
-        blocks += music::cardBlocksFor(s.length);
+        blocks += cardBlocksFor(s.length);
     }
     EXPECT_EQ(loopedCount, 2);
-    EXPECT_LE(blocks, music::kCardBlocks) << "card memory";
+    EXPECT_LE(blocks, cardBlocks) << "card memory";
 }
 
 // A looped tone must not click at its loop point: the step from the last bytes

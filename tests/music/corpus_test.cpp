@@ -13,10 +13,11 @@
 
 #include "music/song_length.h"
 #include "music_harness.h"
+#include "tests/corpus_dir.h"
 
 namespace {
 
-const std::filesystem::path corpusDir = std::filesystem::path(MORVIK_SOURCE_DIR) / "../shared/corpus/s3m";
+const std::filesystem::path corpusDir = s3mCorpusDir();
 
 // Files whose length depends on pattern-loop and break edge cases on which the
 // trackers themselves disagree (the reference players differ from each other

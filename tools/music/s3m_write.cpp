@@ -55,8 +55,6 @@ std::vector<uint8_t> packPattern(const Pattern& p) {
 
 }  // namespace
 
-uint32_t cardBlocksFor(uint32_t length) { return (length + 4 + 63) / 32 + 1; }
-
 bool writeS3m(const Song& song, const std::vector<Sample>& samples, const std::vector<std::string>& sampleNames,
               std::vector<uint8_t>& out, std::string& error) {
     const size_t nIns = song.instruments.size(), nPat = song.patterns.size();
@@ -65,16 +63,16 @@ bool writeS3m(const Song& song, const std::vector<Sample>& samples, const std::v
         error = "the order list must hold 28 patterns (it holds " + std::to_string(song.orders.size()) + ")";
         return false;
     }
-    uint32_t blocks = 0;
+    uint64_t blocks = 0;
     for (const Sample& s : samples) {
         if (s.data.empty()) { error = "an instrument has no sample"; return false; }
         if (s.looped && (s.loopEnd != s.data.size() || s.loopBegin + 2 >= s.loopEnd)) {
             error = "a loop must end at the sample's end and hold more than two bytes";
             return false;
         }
-        blocks += cardBlocksFor(static_cast<uint32_t>(s.data.size()));
+        blocks += cardBlocksFor(s.data.size());
     }
-    if (blocks > kCardBlocks) { error = "the samples need more card memory than the card has"; return false; }
+    if (blocks > cardBlocks) { error = "the samples need more card memory than the card has"; return false; }
 
     out.assign(0x60, 0);
     std::memcpy(out.data(), song.title.data(), std::min<size_t>(song.title.size(), 27));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "gus/card_memory.h"
 #include "tools/music/instruments.h"
 #include "tools/music/song.h"
 
@@ -14,9 +15,7 @@ namespace music {
 bool writeS3m(const Song& song, const std::vector<Sample>& samples, const std::vector<std::string>& sampleNames,
               std::vector<uint8_t>& out, std::string& error);
 
-// Blocks of 32 bytes that the card's first-fit allocator reserves for a sample
-// of this length: (length + 4 + 63) / 32, plus the one free block after it.
-uint32_t cardBlocksFor(uint32_t length);
-constexpr uint32_t kCardBlocks = 32767;  // usable card memory in 32-byte blocks
+// The card's memory the samples must fit: cardBlocks and cardBlocksFor, as the
+// driver's allocator counts them.
 
 }  // namespace music
