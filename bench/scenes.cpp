@@ -3,43 +3,11 @@
 // of the opening flight, presented, advanced one step and drawn. A frame of the
 // 70 Hz display lasts 14.3 ms.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 #include "platform/memory_pools.h"
+#include "quiet_precalculation.h"
 #include "scenes/opening_scene.h"
 #include "shell/frame_timer.h"
-#include "shell/startup.h"
-
-namespace {
-// The progress marks go to /dev/null while a benchmark runs.
-struct QuietConsole {
-    int saved;
-    QuietConsole() {
-        std::fflush(stdout);
-        saved = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietConsole() {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
-
-void precalculateOnce() {
-    static const bool done = [] {
-        QuietConsole quiet;
-        precalculate();
-        return true;
-    }();
-    (void)done;
-}
-}
 
 static void BM_Precalculation(benchmark::State& state) {
     QuietConsole quiet;
