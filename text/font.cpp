@@ -11,6 +11,7 @@ constexpr int targetWidth = 320;
 constexpr int targetHeight = 200;
 constexpr int fontRowBytes = 320;  // fontImage: 320x6, cell i at columns 8i..8i+7
 
+// Departure: clipped to the target; the PC wrote wherever the address fell.
 inline void plot(uint8_t* target, int x, int y, uint8_t colour) {
     if (x >= 0 && x < targetWidth && y >= 0 && y < targetHeight) target[y * targetWidth + x] = colour;
 }
