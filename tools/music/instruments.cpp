@@ -74,47 +74,54 @@ Sample looped(const std::vector<double>& x, size_t steady, size_t loop) {
     return s;
 }
 
-// Kick: a sine falling from about 580 Hz to 48 Hz, with a noise click, lightly driven.
+// Kick: a sine falling from about 700 Hz to 58 Hz within 30 ms, with a
+// high-passed noise click on top. The body dies by 33 dB in the 450 ms to the
+// next beat, so one kick no longer rings under the next.
 Sample makeKick() {
-    const double rate = kRate5;
+    const double rate = kRate6;
     Noise noise(0x6b1c);
-    std::vector<double> x(static_cast<size_t>(rate * 0.5));
+    OnePole low(1500, rate);
+    std::vector<double> x(static_cast<size_t>(rate * 0.34));
     double phase = 0;
     for (size_t i = 0; i < x.size(); ++i) {
         double t = i / rate;
-        double f = 48 + 130 * std::exp(-t / 0.035) + 400 * std::exp(-t / 0.004);
+        double f = 58 + 120 * std::exp(-t / 0.028) + 520 * std::exp(-t / 0.003);
         phase += f / rate;
-        double body = std::sin(2 * kPi * phase) * std::exp(-t / 0.22) * std::min(1.0, t / 0.0015);
-        double click = noise.next() * 0.35 * std::exp(-t / 0.0015);
-        x[i] = std::tanh(1.6 * (body + click));
+        double body = std::sin(2 * kPi * phase) * std::exp(-t / 0.13) * std::min(1.0, t / 0.0008);
+        double n = noise.next();
+        double click = (n - low(n)) * 0.55 * std::exp(-t / 0.0025);
+        x[i] = std::tanh(1.8 * body) + click;
     }
     return oneShot(x, rate);
 }
 
-// Snare: two short tones for the drum head plus band-limited noise for the wires.
+// Snare: two tones for the drum head, a little longer for body, plus noise for
+// the wires with a band of presence around 3-5 kHz.
 Sample makeSnare() {
     const double rate = kRate6;
     Noise noise(0x5a4e);
-    OnePole low(1200, rate), top(9000, rate);
-    std::vector<double> x(static_cast<size_t>(rate * 0.32));
+    OnePole low(1500, rate), top(10000, rate), presence(2800, rate);
+    std::vector<double> x(static_cast<size_t>(rate * 0.34));
     for (size_t i = 0; i < x.size(); ++i) {
         double t = i / rate;
-        double head = 0.55 * std::sin(2 * kPi * 190 * t) * std::exp(-t / 0.045) +
-                      0.30 * std::sin(2 * kPi * 335 * t) * std::exp(-t / 0.03);
+        double head = 0.75 * std::sin(2 * kPi * (180 + 40 * std::exp(-t / 0.01)) * t) * std::exp(-t / 0.06) +
+                      0.35 * std::sin(2 * kPi * 330 * t) * std::exp(-t / 0.035);
         double n = noise.next();
-        double wires = top(n - low(n)) * (0.8 * std::exp(-t / 0.085) + 0.6 * std::exp(-t / 0.004));
-        x[i] = (head + 1.6 * wires) * std::min(1.0, t / 0.0008);
+        double band = top(n - low(n));
+        double bright = band - presence(band);
+        double wires = (band + 0.8 * bright) * (0.9 * std::exp(-t / 0.11) + 0.6 * std::exp(-t / 0.005));
+        x[i] = (head + 1.5 * wires) * std::min(1.0, t / 0.0006);
     }
     return oneShot(x, rate);
 }
 
-// Hi-hat: six detuned square waves and noise, high-passed; a short body and a
+// Hi-hat: six detuned square waves and noise, high-passed; a 60 ms body and a
 // longer quiet tail, so a note cut makes it closed and a free note open.
 Sample makeHat() {
     const double rate = kRate6;
     Noise noise(0x4a7);
     const double freqs[6] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
-    OnePole hp1(6500, rate), hp2(6500, rate);
+    OnePole hp1(5500, rate), hp2(5500, rate);
     std::vector<double> x(static_cast<size_t>(rate * 0.4));
     for (size_t i = 0; i < x.size(); ++i) {
         double t = i / rate;
@@ -123,7 +130,7 @@ Sample makeHat() {
         double v = metal / 6 * 0.6 + noise.next() * 0.7;
         v = v - hp1(v);
         v = v - hp2(v);
-        x[i] = v * (std::exp(-t / 0.045) + 0.18 * std::exp(-t / 0.22));
+        x[i] = v * (std::exp(-t / 0.06) + 0.25 * std::exp(-t / 0.25));
     }
     return oneShot(x, rate);
 }
@@ -137,7 +144,7 @@ Sample makeBass() {
         double t = i / rate, v = 0;
         for (int k = 1; k <= 40; ++k) {
             double a = (k % 2 ? 1.0 : 0.7) / k * std::exp(-t * (1.2 + 1.1 * k));
-            if (k == 1) a = 1.3 * std::exp(-t * 1.0);
+            if (k == 1) a = 0.75 * std::exp(-t * 1.4);
             v += a * std::sin(2 * kPi * k * f0 * t);
         }
         x[i] = std::tanh(1.3 * v) * std::min(1.0, t / 0.002);
@@ -164,24 +171,23 @@ Sample makePad() {
     return looped(x, 0, loop);
 }
 
-// Lead: a hollow saw (weaker even harmonics) with a quieter voice one bin up for
-// a slow chorus, and a vibrato of one cycle per loop. The first 6000 bytes are
-// the attack: brighter, and the vibrato grows in.
+// Lead: a hollow saw (weaker even harmonics) and two quieter voices one bin
+// above and below it, which beat against it slowly: a chorus instead of a
+// vibrato, so no note wobbles in pitch. The first 6000 bytes are the attack,
+// brighter, settling into the loop.
 Sample makeLead() {
     const size_t loop = 8192, attack = 6000;
     const int m = 128;  // 64 bytes a cycle: 522.7 Hz (C5) at C-6
-    const double depth = 0.007;  // vibrato: +-12 cents
     Noise phases(0x1ead);
     std::vector<double> x(attack + loop * 2, 0.0);
-    for (int voice = 0; voice < 2; ++voice) {
-        double bins = m + voice, level = voice ? 0.3 : 1.0;
+    const struct { int bins; double level; } voices[3] = {{m, 1.0}, {m + 1, 0.3}, {m - 1, 0.22}};
+    for (const auto& voice : voices) {
         for (int k = 1; k <= 16; ++k) {
-            double a = level * (k % 2 ? 1.0 : 0.5) / k / (1 + std::pow(k / 10.0, 2));
+            double a = voice.level * (k % 2 ? 1.0 : 0.5) / k / (1 + std::pow(k / 10.0, 2));
             double ph = phases.next() * kPi;
             for (size_t n = 0; n < x.size(); ++n) {
                 double g = n < attack ? std::pow(1 - static_cast<double>(n) / attack, 2) : 0;
-                double grow = 1 - g;  // vibrato depth grows as the attack brightness fades
-                double cycles = bins * n / loop - grow * bins * depth / (2 * kPi) * std::cos(2 * kPi * n / loop);
+                double cycles = static_cast<double>(voice.bins) * n / loop;
                 double env = std::min(1.0, n / 40.0);
                 x[n] += env * a * (1 + 1.5 * k / 16 * g) * std::sin(2 * kPi * k * cycles + ph);
             }
@@ -244,12 +250,12 @@ Sample makeStab() {
 }
 
 const std::vector<Voice> kVoices = {
-    {"kick", "kick: falling sine", 60, 60, makeKick},
+    {"kick", "kick: falling sine, click", 72, 60, makeKick},
     {"snare", "snare: tones and noise", 72, 72, makeSnare},
     {"hat", "hat: squares and noise", 72, 72, makeHat},
     {"bass", "bass: plucked saw", 48, 36, makeBass},
     {"pad", "pad: three saws, looped", 48, 48, makePad},
-    {"lead", "lead: hollow saw, looped", 72, 72, makeLead},
+    {"lead", "lead: chorused saw, looped", 72, 72, makeLead},
     {"bell", "bell: struck bar", 60, 72, makeBell},
     {"crash", "crash: noise and metal", 72, 72, makeCrash},
     {"stab", "stab: detuned pluck", 60, 60, makeStab},

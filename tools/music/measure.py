@@ -14,7 +14,8 @@ Renders the module with `openmpt123 --samplerate 44100` (16-bit) and with
   1024 samples with a hop of 256 gives the spectral flux of each frame (the sum
   over bins of the positive increases of linear magnitude from the frame before;
   a frame is dated at its centre). A row's strength is the largest flux from
-  6 ms before to 30 ms after the row's start, rows lasting 6 x 2.5 / 133 s;
+  6 ms before to 30 ms after the row's start, rows lasting 6 ticks of
+  2.5 / 133 s rounded down to whole samples, as openmpt renders them;
 - the level (RMS, dBFS) in 8-row steps through each of the script's fades, and
   the fall from the first step to the last;
 - the share of the groove's energy (orders 6-8) below 100 Hz and above 2 kHz;
@@ -42,7 +43,11 @@ import wave
 import numpy as np
 
 RATE = 44100
-ROW_SECONDS = 6 * 2.5 / 133          # openmpt's row: 6 ticks of 2.5/133 s
+# openmpt's row: 6 ticks, each a whole number of samples, 2.5/133 s rounded
+# down (828 samples at 44100 Hz). Taking the exact 2.5/133 s instead lets the
+# row clock run ahead of the render by 0.11 %, 180 ms by order 26, so that the
+# window of a late row misses the row's own onset.
+ROW_SECONDS = 6 * int(RATE * 2.5 / 133) / RATE
 ACCENTS = [(12, 0), (14, 0), (17, 63), (18, 31), (18, 63), (19, 32)]
 # The script's fades: (start order, row) to the row its next picture appears.
 FADES = [((3, 48), (4, 0)), ((9, 32), (10, 0)), ((13, 44), (14, 0)),
@@ -146,6 +151,12 @@ def read_patterns(path):
     return bars, by_channel
 
 
+def order_patterns(path):
+    b = open(path, "rb").read()
+    orders = [p for p in b[0x60:0x60 + struct.unpack_from("<H", b, 0x20)[0]]]
+    return orders[:orders.index(255)] if 255 in orders else orders
+
+
 def show_loudness(tool, tmp):
     out = os.path.join(tmp, "show.wav")
     env = dict(os.environ, ULTRASND="240,1,1,11,7")
@@ -217,9 +228,18 @@ def main():
 
         bars, by_channel = read_patterns(a.module)
         repeats = sum(1 for i, b in enumerate(bars) if b in bars[:i])
+        # An order that plays a pattern again repeats its four bars whatever they
+        # hold: with 28 orders of 20 patterns, at least 32 bars repeat.
+        orders = order_patterns(a.module)
+        replays = sum(1 for i, p in enumerate(orders) if p in orders[:i])
+        fresh = [b for i, b in enumerate(bars) if orders[i // 4] not in orders[:i // 4]]
+        inside = sum(1 for i, b in enumerate(fresh) if b in fresh[:i])
         fig["repeated_bars"] = repeats
+        fig["repeated_bars_in_first_plays"] = inside
         print("Repetition (note data)")
         report("bars repeating an earlier bar", f"{repeats} of {len(bars)}", repeats <= GOALS["repeats"], "<= 12")
+        print(f"      {replays} orders replay a pattern ({4 * replays} bars); "
+              f"{inside} of the other {len(fresh)} bars repeat an earlier one")
         for name, c in (("kick", 0), ("snare", 1), ("hat", 2), ("bass", 3)):
             played = [b[c] for b in by_channel if any(x is not None for x in b[c])]
             print(f"      {name}: {len(set(played))} distinct bars in {len(played)}")

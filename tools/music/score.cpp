@@ -1,5 +1,6 @@
 #include "tools/music/score.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -174,6 +175,7 @@ struct Reader {
     std::map<std::string, Part> parts;
     std::map<std::string, int> patternIndex;
     std::map<std::string, int> channelIndex;
+    int gainPercent = 100;
 
     explicit Reader(Song& s) : song(s) {}
 
@@ -251,6 +253,8 @@ struct Reader {
         std::vector<const Chord*> harmony(kRows, nullptr);
         struct Echo { int to, from, delay, percent, line; };
         std::vector<Echo> echoes;
+        struct Fade { int from, to, percent; };
+        std::vector<Fade> fades;
         for (auto& [line, text] : body) {
             auto w = words(text);
             if (w.empty()) continue;
@@ -263,6 +267,19 @@ struct Reader {
                     for (int r = 0; r < rows; ++r) harmony[row + r] = &chords[chordName];
                     row += rows;
                 }
+                continue;
+            }
+            if (w[0] == "fade") {
+                // "fade 44 63 10%": from row 44 to row 63 every note's volume falls
+                // in a straight line from what it was to 10% of it, and a note
+                // held into the fade follows the same line, set every other row.
+                Fade f{-1, -1, -1};
+                if (w.size() == 4 && w[3].size() >= 2 && w[3].back() == '%') {
+                    f = {std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), std::atoi(w[3].c_str())};
+                }
+                if (f.from < 0 || f.to <= f.from || f.to >= kRows || f.percent < 0 || f.percent > 100)
+                    fail(line, "a fade reads 'fade FROM TO PERCENT%' with rows 0..63, FROM before TO");
+                fades.push_back(f);
                 continue;
             }
             std::vector<int> chans;
@@ -342,6 +359,29 @@ struct Reader {
                 pat.cells[row + e.delay][e.to] = src;
             }
         }
+        for (const Fade& f : fades) {
+            auto scaleAt = [&](int row) { return 1.0 + (f.percent / 100.0 - 1.0) * (row - f.from) / (f.to - f.from); };
+            for (int ch = 0; ch < kChannels; ++ch) {
+                // A channel that slides its own volume in the fade is left to its slides.
+                bool slides = false;
+                for (int row = f.from; row <= f.to; ++row) slides |= pat.cells[row][ch].command == cmdVolumeSlide;
+                int held = -1;  // volume of the note sounding on this channel, before scaling
+                for (int row = 0; row <= f.to; ++row) {
+                    Cell& c = pat.cells[row][ch];
+                    if (c.note == 254) held = -1;
+                    const bool struck = c.note < 254;
+                    int vol = c.volume != 255 ? c.volume : struck && c.instrument ? song.instruments[c.instrument - 1].volume : -1;
+                    if (struck || c.volume != 255) held = vol;
+                    if (row < f.from) continue;
+                    if (vol >= 0) {
+                        c.volume = static_cast<uint8_t>(vol * scaleAt(row) + 0.5);
+                    } else if (!slides && held > 0 && c.note == 255 && (row - f.from) % 2 == 1) {
+                        // A held note falls with the rest: its volume, written every other row.
+                        c.volume = static_cast<uint8_t>(held * scaleAt(row) + 0.5);
+                    }
+                }
+            }
+        }
         patternIndex[name] = static_cast<int>(song.patterns.size());
         song.patterns.push_back(pat);
     }
@@ -381,6 +421,12 @@ struct Reader {
                     channelIndex[w[c]] = static_cast<int>(c - 1);
                     song.channelNames.push_back(w[c]);
                 }
+            } else if (key == "gain") {
+                // gain P%: every volume of the song, defaults included, times P%
+                // (at most 64), for the loudness of the whole mix.
+                if (w.size() != 2 || w[1].size() < 2 || w[1].back() != '%') fail(line, "gain PERCENT%");
+                gainPercent = std::atoi(w[1].c_str());
+                if (gainPercent < 1 || gainPercent > 400) fail(line, "gain must be 1..400%");
             } else if (key == "pan") {
                 // pan CHANNEL P CHANNEL P ...: the default-pan table, 0 left .. 15 right.
                 if (song.channelNames.size() != kChannels) fail(line, "channels must be named before their pans");
@@ -455,6 +501,12 @@ struct Reader {
             }
         }
         if (song.instruments.empty()) throw ScoreError("the score names no instrument");
+        auto gained = [&](int v) { return static_cast<uint8_t>(std::min(64, (v * gainPercent + 50) / 100)); };
+        for (auto& ins : song.instruments) ins.volume = gained(ins.volume);
+        for (auto& pat : song.patterns)
+            for (auto& row : pat.cells)
+                for (Cell& c : row)
+                    if (c.volume != 255) c.volume = gained(c.volume);
         if (song.patterns.empty() || song.orders.empty()) throw ScoreError("the score has no patterns or no order list");
         if (song.patterns.size() > 254) throw ScoreError("more than 254 patterns");
     }
