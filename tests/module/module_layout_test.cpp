@@ -187,16 +187,39 @@ TEST(ShowModulePatterns, EveryPatternHas64RowsOfValidCells) {
     }
 }
 
-// The script flashes the picture in from white at 12,0, 17,63, 18,31 and 18,63,
-// and the climax enters at 19,32; the music marks each with a crash on that row.
-TEST(ShowModulePatterns, TheScriptsAccentsFallOnCrashes) {
-    const int crash = 8;  // instrument number of the crash
-    const std::array<std::pair<int, int>, 5> flashes = {{{12, 0}, {17, 63}, {18, 31}, {18, 63}, {19, 32}}};
-    for (auto [order, row] : flashes) {
-        bool hit = false;
+// The script's accents: the picture flashes in from white at 12,0, 17,63,
+// 18,31 and 18,63, the refined surface enters at 14,0 and dawn at 19,32. The
+// music strikes kick, bass, stab, crash and pads together on each, after at
+// least one row in which nothing new sounds.
+TEST(ShowModulePatterns, TheScriptsAccentsAreStruckTogetherAfterSpace) {
+    const int kick = 1, bass = 4, pad = 5, crash = 8, stab = 9;
+    const std::array<std::pair<int, int>, 6> accents = {{{12, 0}, {14, 0}, {17, 63}, {18, 31}, {18, 63}, {19, 32}}};
+    for (auto [order, row] : accents) {
+        SCOPED_TRACE("accent " + std::to_string(order) + "," + std::to_string(row));
+        std::set<int> struck;
         for (const Cell& c : unpack(mod()[0x60 + order]).cells)
-            hit |= c.row == row && c.note < 254 && c.instrument == crash;
-        EXPECT_TRUE(hit) << "order " << order << " row " << row;
+            if (c.row == row && c.note < 254) struck.insert(c.instrument);
+        for (int ins : {kick, bass, pad, crash, stab}) EXPECT_TRUE(struck.count(ins)) << "instrument " << ins;
+        // The row before: the end of the previous order's pattern for row 0.
+        const int before = row > 0 ? row - 1 : 63, beforeOrder = row > 0 ? order : order - 1;
+        for (const Cell& c : unpack(mod()[0x60 + beforeOrder]).cells)
+            EXPECT_FALSE(c.row == before && c.note < 254) << "a note on the row before, channel " << c.channel;
+    }
+}
+
+// The script's fades: from the first row the music falls away, with no chord
+// struck again and only quiet notes in the last eight rows.
+TEST(ShowModulePatterns, NothingStrikesAnewInsideTheScriptsFades) {
+    const struct { int order, from, to; } fades[] = {{3, 48, 63}, {9, 32, 63}, {13, 44, 63},
+                                                     {17, 39, 62}, {23, 42, 63}, {25, 42, 63}};
+    for (auto f : fades) {
+        SCOPED_TRACE("fade from " + std::to_string(f.order) + "," + std::to_string(f.from));
+        for (const Cell& c : unpack(mod()[0x60 + f.order]).cells) {
+            if (c.row < f.from || c.row > f.to || c.note >= 254) continue;
+            EXPECT_FALSE(c.channel >= 4 && c.channel <= 6) << "pad struck on row " << c.row;
+            const int volume = c.volume != 255 ? c.volume : instrument(c.instrument - 1).volume;
+            if (c.row > f.to - 8) { EXPECT_LE(volume, 16) << "row " << c.row << " channel " << c.channel; }
+        }
     }
 }
 
