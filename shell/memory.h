@@ -23,6 +23,22 @@ void releaseScratch();
 size_t rememberHighPool();
 void restoreHighPool(size_t remembered);
 
+// For a scene whose renderer still runs after the scene's end row, and reads
+// the scene's memory on those frames: the release is held until that renderer
+// is replaced (setSceneRenderer calls releaseHeldScratch) or until the next
+// markScratch, whichever comes first, so no renderer ever reads released
+// memory. Should anything be allocated while the release is held, it lies
+// above the held scratch, and the held scratch is then kept for good rather
+// than released from under it.
+void holdScratchRelease();
+void releaseHeldScratch();
+bool scratchReleaseHeld();
+
+// Test aid: while set, releaseScratch fills what it releases with 0xA5 (and,
+// in an AddressSanitizer build, poisons it until it is allocated again), so
+// that a read of released memory shows.
+extern bool poisonReleasedScratch;
+
 // `block` moved up to the next multiple of 64 KiB, for tables allocated with
 // 64 KiB to spare so that a table starts on such a boundary.
 void* alignTo64K(void* block);

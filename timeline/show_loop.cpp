@@ -6,6 +6,7 @@
 #include "platform/run_options.h"
 #include "platform/trace.h"
 #include "shell/frame_timer.h"
+#include "shell/memory.h"
 #include "timeline/fader.h"
 
 uint32_t scriptIndex = 0;
@@ -22,7 +23,12 @@ bool fromPositionReached() {
 }
 }
 
-void setSceneRenderer(SceneRenderer renderer) { sceneRenderer = renderer; }
+void setSceneRenderer(SceneRenderer renderer) {
+    // A scene that ended with its renderer still installed held its scratch
+    // release until now (holdScratchRelease): the old renderer runs no more.
+    if (renderer != sceneRenderer) releaseHeldScratch();
+    sceneRenderer = renderer;
+}
 
 MusicPosition musicPosition() {
     if (soundOff) return {softClock.order, softClock.row};
