@@ -38,14 +38,23 @@ int32_t dot32(const int32_t a[3], const int32_t b[3]) {
 }
 
 // a * F * 65536 / z for a 16.16 camera coordinate: 64-bit dividend on the PC.
-// The product is formed in 128 bits.
+// With the show's focal length (109) the product fits 64 bits; a focal length
+// of 2^15 or more takes 128 bits.
 // Departure: a quotient too large for 32 bits saturates; on the PC that
 // division faulted (only vertices just past the near limit and far off to the
 // side get there).
 int64_t perspective(int32_t a, int32_t focal, int32_t z) {
+    if (focal > -32768 && focal < 32768)
+        return saturate32((static_cast<int64_t>(a) * focal * 65536) / z);
     const __int128 dividend = static_cast<__int128>(a) * focal * 65536;
     return saturate32(static_cast<int64_t>(dividend / z));
 }
+
+// One object's vertices, lit, fogged and projected once per frame (a vertex
+// serves several faces, and its values do not depend on the face). depth 0
+// marks a vertex outside the depth range; an accepted depth is above 10.0.
+ScreenVertex projected[65536];
+int32_t projectedDepth[65536];
 }
 
 void engineInit() {
@@ -109,13 +118,82 @@ void transformViewNormals(Object3D& object) {
     }
 }
 
+namespace {
+void projectVertices(const Object3D& object, const int32_t light[3]) {
+    const int32_t flags = object.flags;
+    const int32_t focal = focalLength;
+    const bool bend = bendEnabled == 1;
+    const int32_t factor = bendFactor;
+    for (int32_t n = 0; n < object.vertexCount; n++) {
+        const int32_t x = object.viewVertices[n][0], y = object.viewVertices[n][1];
+        int32_t z = object.viewVertices[n][2];
+        if (bend) {
+            // Pushes geometry away by bendFactor * (X^2 + Y^2) / 2^21 world
+            // units, so the world curves down to a horizon.
+            const int32_t xx = wrap32((static_cast<int64_t>(x) * x) >> 26);
+            const int32_t yy = wrap32((static_cast<int64_t>(y) * y) >> 26);
+            const int32_t radius = static_cast<int32_t>(static_cast<uint32_t>(xx) + static_cast<uint32_t>(yy));
+            z = static_cast<int32_t>(static_cast<uint32_t>(z) +
+                                     static_cast<uint32_t>(wrap32((static_cast<int64_t>(radius) * factor) >> 11)));
+        }
+        if (!(z > nearDepth && z < farDepth)) {
+            projectedDepth[n] = 0;  // every face using it is dropped
+            continue;
+        }
+        projectedDepth[n] = z;
+        ScreenVertex& out = projected[n];
+        out.x = saturate32(perspective(x, focal, z) + int64_t{projectionCentreX} * 65536);
+        out.y = saturate32(((perspective(y, focal, z) * verticalScale) >> 9) + int64_t{projectionCentreY} * 65536);
+
+        if (flags & FLAG_ENVMAP) {
+            out.u = static_cast<uint16_t>((object.viewNormals[n][0] >> 9) + 256);
+            out.v = static_cast<uint16_t>((object.viewNormals[n][1] >> 9) + 256);
+        } else {
+            out.u = object.texCoords[n][0];
+            out.v = object.texCoords[n][1];
+        }
+
+        auto gouraud = [&]() {
+            int32_t g = dot32(object.vertexNormals[n], light) >> 5;
+            // 32768 cos^2 when lit; 0 or less when facing away.
+            if (g > 0) g = static_cast<int32_t>(static_cast<uint32_t>(g) * static_cast<uint32_t>(g)) >> 15;
+            return g;
+        };
+        auto stored = [&]() { return object.vertexShade ? int32_t{object.vertexShade[n]} * 256 : 0; };
+        // Intensity I and fog G, both 8.8. No intensity flag gives level 0.
+        // FLAG_FLAT replaces both per face (emitTriangles).
+        int32_t I = 0, G = 0;
+        if (flags & FLAG_FLAT) {
+        } else if (flags & FLAG_FOG) {
+            G = std::max(0, ((z >> 16) >> 1) - 350) * 256;
+            if (flags & FLAG_GOURAUD)
+                I = gouraud();
+            else if (flags & FLAG_ENVMAP)
+                I = envmapIntensity;
+            else if (flags & FLAG_VERTEX_SHADE)
+                I = stored();
+        } else {
+            // Faithful: without fog, the envmap takes precedence over gouraud.
+            if (flags & FLAG_ENVMAP)
+                I = envmapIntensity;
+            else if (flags & FLAG_GOURAUD)
+                I = gouraud();
+            else if (flags & FLAG_VERTEX_SHADE)
+                I = stored();
+        }
+        out.intensity = std::clamp(I, minLevel, maxIntensity) * 256;
+        out.fog = std::clamp(G, minLevel, maxFog) * 256;
+    }
+}
+}
+
 void emitTriangles(Object3D& object) {
     const int32_t flags = object.flags;
     // Direction from the object's origin toward the light, object space, length 1024.
     int32_t light[3];
     transformPointFixed(lightPoint, worldToObject, light);
     normalizeTo1024(light);
-    const int32_t focal = focalLength;
+    projectVertices(object, light);
 
     for (int32_t face = 0; face < object.faceCount; face++) {
         const uint16_t* corners = object.faces[face];
@@ -124,94 +202,39 @@ void emitTriangles(Object3D& object) {
         if (corners[0] >= object.vertexCount || corners[1] >= object.vertexCount ||
             corners[2] >= object.vertexCount)
             continue;
-        const int32_t flatI = (flags & FLAG_FLAT) ? dot32(object.faceNormals[face], light) >> 5 : 0;
-        ScreenTriangle triangle;
-        int32_t depth[3];
-        bool accepted = true;
-        for (int k = 0; k < 3 && accepted; k++) {
-            const int32_t n = corners[k];
-            const int32_t x = object.viewVertices[n][0], y = object.viewVertices[n][1];
-            int32_t z = object.viewVertices[n][2];
-            if (bendEnabled == 1) {
-                // Pushes geometry away by bendFactor * (X^2 + Y^2) / 2^21 world
-                // units, so the world curves down to a horizon.
-                const int32_t xx = wrap32((static_cast<int64_t>(x) * x) >> 26);
-                const int32_t yy = wrap32((static_cast<int64_t>(y) * y) >> 26);
-                const int32_t radius = static_cast<int32_t>(static_cast<uint32_t>(xx) + static_cast<uint32_t>(yy));
-                z = static_cast<int32_t>(static_cast<uint32_t>(z) +
-                                         static_cast<uint32_t>(wrap32((static_cast<int64_t>(radius) * bendFactor) >> 11)));
-            }
-            if (!(z > nearDepth && z < farDepth)) {
-                accepted = false;  // the whole face is dropped
-                break;
-            }
-            depth[k] = z;
-            ScreenVertex& out = triangle.vertex[k];
-            out.x = saturate32(perspective(x, focal, z) + int64_t{projectionCentreX} * 65536);
-            out.y = saturate32(((perspective(y, focal, z) * verticalScale) >> 9) + int64_t{projectionCentreY} * 65536);
-
-            if (flags & FLAG_ENVMAP) {
-                out.u = static_cast<uint16_t>((object.viewNormals[n][0] >> 9) + 256);
-                out.v = static_cast<uint16_t>((object.viewNormals[n][1] >> 9) + 256);
-            } else {
-                out.u = object.texCoords[n][0];
-                out.v = object.texCoords[n][1];
-            }
-
-            auto gouraud = [&]() {
-                int32_t g = dot32(object.vertexNormals[n], light) >> 5;
-                // 32768 cos^2 when lit; 0 or less when facing away.
-                if (g > 0) g = static_cast<int32_t>(static_cast<uint32_t>(g) * static_cast<uint32_t>(g)) >> 15;
-                return g;
-            };
-            auto stored = [&]() { return object.vertexShade ? int32_t{object.vertexShade[n]} * 256 : 0; };
-            // Intensity I and fog G, both 8.8. No intensity flag gives level 0.
-            int32_t I = 0, G = 0;
-            if (flags & FLAG_FLAT) {
-                I = flatI;  // and no fog, even with FLAG_FOG
-            } else if (flags & FLAG_FOG) {
-                G = std::max(0, ((z >> 16) >> 1) - 350) * 256;
-                if (flags & FLAG_GOURAUD)
-                    I = gouraud();
-                else if (flags & FLAG_ENVMAP)
-                    I = envmapIntensity;
-                else if (flags & FLAG_VERTEX_SHADE)
-                    I = stored();
-            } else {
-                // Faithful: without fog, the envmap takes precedence over gouraud.
-                if (flags & FLAG_ENVMAP)
-                    I = envmapIntensity;
-                else if (flags & FLAG_GOURAUD)
-                    I = gouraud();
-                else if (flags & FLAG_VERTEX_SHADE)
-                    I = stored();
-            }
-            out.intensity = std::clamp(I, minLevel, maxIntensity) * 256;
-            out.fog = std::clamp(G, minLevel, maxFog) * 256;
-        }
-        if (!accepted) continue;
+        const int32_t z0 = projectedDepth[corners[0]], z1 = projectedDepth[corners[1]], z2 = projectedDepth[corners[2]];
+        if (z0 == 0 || z1 == 0 || z2 == 0) continue;  // a vertex outside the depth range drops the face
+        const ScreenVertex& p0 = projected[corners[0]];
+        const ScreenVertex& p1 = projected[corners[1]];
+        const ScreenVertex& p2 = projected[corners[2]];
 
         // Back-face test in 1/32 pixels: counter-clockwise on the screen (y down)
         // faces the viewer. The products are 64-bit, so that vertices far off
         // the screen cannot wrap the sign.
-        int64_t X[3], Y[3];
-        for (int k = 0; k < 3; k++) {
-            X[k] = triangle.vertex[k].x >> 11;
-            Y[k] = triangle.vertex[k].y >> 11;
-        }
-        const int64_t cross = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+        const int64_t X0 = p0.x >> 11, Y0 = p0.y >> 11;
+        const int64_t cross = ((p1.x >> 11) - X0) * ((p2.y >> 11) - Y0) - ((p1.y >> 11) - Y0) * ((p2.x >> 11) - X0);
         if (cross >= cullLimit) continue;
 
         // Depth key: the sum of the three depths in whole units; its third is
         // the bucket (average depth 10..2999).
-        const int64_t key = (static_cast<int64_t>(depth[0]) + depth[1] + depth[2]) >> 16;
+        const int64_t key = (static_cast<int64_t>(z0) + z1 + z2) >> 16;
         if (key <= 0 || key >= divideBy3Size) continue;
         if (trianglesKept >= trianglePoolSize) {
             droppedTriangles++;  // the pool is full: dropped and counted
             continue;
         }
         ScreenTriangle& kept = trianglePool[trianglesKept++];
-        kept = triangle;
+        kept.vertex[0] = p0;
+        kept.vertex[1] = p1;
+        kept.vertex[2] = p2;
+        if (flags & FLAG_FLAT) {
+            // One intensity for the face, and no fog even with FLAG_FOG.
+            const int32_t flat = std::clamp(dot32(object.faceNormals[face], light) >> 5, minLevel, maxIntensity) * 256;
+            for (ScreenVertex& v : kept.vertex) {
+                v.intensity = flat;
+                v.fog = minLevel * 256;
+            }
+        }
         ScreenTriangle*& bucket = depthBuckets[divideBy3Table[key]];
         kept.next = bucket;
         bucket = &kept;
