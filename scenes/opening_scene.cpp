@@ -8,6 +8,7 @@
 #include "engine3d/pipeline.h"
 #include "engine3d/rasteriser.h"
 #include "engine3d/terrain.h"
+#include "scenes/scene_art.h"
 #include "scenes/tile_tables.h"
 #include "shell/colour_cache.h"
 #include "shell/frame_timer.h"
@@ -22,7 +23,6 @@ OpeningScene openingScene;
 
 namespace {
 constexpr uint8_t fogGrey[3] = {20, 20, 20};  // the grey FogTable's fog colour
-uint8_t scenePalette[768];  // palette3D with the logo's colour in entry 240
 }
 
 void openingSceneStart() {
@@ -45,19 +45,16 @@ void openingSceneStart() {
     fadeEntryCount = 240;
 
     // The logo's colour goes into entry 240, though this scene does not draw
-    // the logo. The embedded image is read-only: a scratch copy takes its index.
-    std::memcpy(scenePalette, palette3D, sizeof scenePalette);
-    auto* logo = static_cast<MaskImage*>(allocMemory(cornerLogoSize, "the corner logo"));
-    std::memcpy(logo, cornerLogo, cornerLogoSize);
+    // the logo: the blob scene draws it later with this entry.
     resetImageColours();
-    allocImageColour(logo, scenePalette);
+    allocImageColour(sceneCornerLogo, scenePalette3D);
 
     texturePage = tileTextureAlt;
-    uploadPalette(0, scenePalette, 256);
+    uploadPalette(0, scenePalette3D, 256);
     objectCount = 0;
     terrainCreate();
     setSceneRenderer(openingSceneRender);
-    setScenePalette(scenePalette);
+    setScenePalette(scenePalette3D);
     sceneFrames.store(0);
     cameraEye[0] = 0.0f;
     cameraEye[2] = 0.0f;
