@@ -132,6 +132,10 @@ void surfaceFillHeights() {
             for (int k = 0; k < 4; k++) q[k] = wrapAdd(q[k], columnStep[k]);
         }
     }
+}
+
+void surfaceApplyHeights() {
+    const int32_t G = surfaceGrid;
     Object3D& grid = *surfaceObject;
     const int32_t count = G * G;
     for (int k = 0; k < count; k++) grid.vertices[k][1] = static_cast<int16_t>(surfaceHeights[k] + heightOffset);
@@ -149,6 +153,7 @@ void surfaceSceneRender() {
     presentFrame();
     for (uint32_t n = takeSceneFrames(); n > 0; n--) surfaceMotionStep();
     surfaceFillHeights();
+    surfaceApplyHeights();
     engineRenderFrame();
     // Shown by the next call's presentFrame.
     drawMaskImage(logoX, logoY, sceneCornerLogo, screenBuffer);

@@ -29,4 +29,5 @@ void surfaceSceneRender();
 // The steps of surfaceSceneRender, for the tests.
 void surfaceBuildGrid();     // a new grid object (and its heights) for the current G
 void surfaceMotionStep();    // one frame of phase and camera motion
-void surfaceFillHeights();   // heights, vertex y and slope shades from the current phases
+void surfaceFillHeights();   // heights from the current phases
+void surfaceApplyHeights();  // vertex y and slope shades from the heights
