@@ -97,16 +97,16 @@ void blobSceneStart() {
     uploadPalette(0, scenePalette3D, 256);
     cameraEye[0] = -600;
     setSceneRenderer(blobSceneRender);
-    // sceneFrames is left alone: the first frame catches up with every frame
-    // since the opening scene last took the count (faithful).
+    // Faithful: sceneFrames is left alone, so the first frame catches up with
+    // every frame since the opening scene last took the count.
 }
 
 void blobLogoOn() { blobLogoFlag = 1; }
 
 void blobSceneEnd() {
-    // The renderer runs once more before the next row's title card replaces
-    // it, and that call still reads the objects and tables: the release waits
-    // for the replacement.
+    // Departure: the release waits until the next row's title card replaces
+    // the renderer; the PC released at once, and the renderer's one more call
+    // read the released objects and tables.
     holdScratchRelease();
 }
 

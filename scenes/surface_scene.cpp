@@ -99,9 +99,9 @@ void surfaceSceneRefine() {
 }
 
 void surfaceSceneEnd() {
-    // The renderer keeps running, under a black palette, until the next row's
-    // picture scene replaces it, and reads the grid on every call: the release
-    // waits for the replacement.
+    // Departure: the release waits until the next row's picture scene
+    // replaces the renderer; the PC released at once, and the renderer went on
+    // reading the released grid, under a black palette, for a music row.
     holdScratchRelease();
 }
 
@@ -142,7 +142,8 @@ void surfaceApplyHeights() {
     for (int k = 0; k < count; k++) {
         // The slope towards vertex k + 39: one row down and one column left on
         // the fine grid, two rows down and one column left on the coarse one.
-        // Past the grid's end the vertex is its own neighbour (flat shade 56).
+        // Departure: past the grid's end the vertex is its own neighbour (flat
+        // shade 56); the PC read past the heights.
         const int32_t neighbour = k + slopeNeighbour < count ? k + slopeNeighbour : k;
         const int16_t d = static_cast<int16_t>(surfaceHeights[k] - surfaceHeights[neighbour]);
         grid.vertexShade[k] = static_cast<uint16_t>(std::min(64, std::max(1, (d + 60) >> 1)) + 26);  // rows 27..90

@@ -17,10 +17,19 @@ frames='
 1401  opening
 1771  chapter
 2155  subtitle
+2450  blob
+3000  blob
+3200  blob
 4607  origin
+5000  surface
+5500  surface
+6000  surface
 7097  slide 0
 7289  slide 1
 7480  slide 2
+7600  curl
+8400  curl
+9050  curl
 9853  part
 10110 closing, emerging
 10500 closing, dissolving
