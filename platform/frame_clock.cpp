@@ -9,6 +9,9 @@
 #include "platform/keyboard.h"
 #include "platform/run_options.h"
 #include "platform/vga.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web_page.h"
+#endif
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -79,6 +82,11 @@ void waitForFrameInterrupts() {
     }
     const uint32_t atEntry = delivered;
     for (;;) {
+#ifdef __EMSCRIPTEN__
+        // In the browser the show yields once every animation frame, and then
+        // takes the frames that have come due by the clock meanwhile.
+        webWaitAnimationFrame();
+#endif
         pollKeys();
         if (!frameInterrupt) return;
         // Frame n is due n frame periods after the clock started.
@@ -88,9 +96,11 @@ void waitForFrameInterrupts() {
                                          (static_cast<unsigned __int128>(dotsPerFrame) * 1000000000u));
         while (delivered < due && frameInterrupt) deliverOne();
         if (delivered != atEntry) break;
+#ifndef __EMSCRIPTEN__
         auto next = started + std::chrono::nanoseconds(static_cast<int64_t>(
                                   static_cast<unsigned __int128>(delivered + 1u) * dotsPerFrame * 1000000000u / dotClockHz));
         std::this_thread::sleep_until(next);
+#endif
     }
     desktopPresent(videoMemory(), dacPalette());
 }

@@ -3,7 +3,8 @@
 # those already installed. Runs apt-get through sudo when not root.
 set -euo pipefail
 packages=(cmake g++ clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev zlib1g-dev xvfb xauth ffmpeg openmpt123 sox imagemagick fonts-dejavu-core)
+          libsdl2-dev zlib1g-dev xvfb xauth ffmpeg openmpt123 sox imagemagick fonts-dejavu-core
+          emscripten nodejs chromium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

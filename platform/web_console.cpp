@@ -1,0 +1,56 @@
+// Console output in the browser: the page shows the text screen as a block of
+// text, and the cursor moves along the current line as on a terminal, so the
+// progress marks land on the dots. Each write lets the page repaint, so the
+// marks appear one by one while the precalculation runs (not in still mode,
+// where nothing but the picture is shown).
+#include <emscripten.h>
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/run_options.h"
+#include "platform/web_page.h"
+
+EM_JS(void, webShowConsole, (const char* text), { morvikPage.showConsole(UTF8ToString(text)); });
+
+namespace {
+std::string screen;    // every finished line, each ending in '\n'
+std::string line;      // the current line
+size_t cursor = 0;     // column on the current line
+
+void show() {
+    if (runOptions.headless) return;
+    webShowConsole((screen + line).c_str());
+    webWaitAnimationFrame();
+}
+}
+
+void consoleWrite(std::string_view text) {
+    for (char c : text) {
+        if (c == '\n') {
+            screen += line + '\n';
+            line.clear();
+            cursor = 0;
+        } else if (c == '\r') {
+            cursor = 0;
+        } else if (c == '\b') {
+            if (cursor > 0) --cursor;
+        } else {
+            if (cursor < line.size())
+                line[cursor] = c;
+            else
+                line.push_back(c);
+            ++cursor;
+        }
+    }
+    show();
+}
+
+void consoleMoveCursor(int columns) {
+    if (columns < 0) {
+        cursor = static_cast<size_t>(-columns) > cursor ? 0 : cursor + columns;
+    } else {
+        cursor += static_cast<size_t>(columns);
+        if (line.size() < cursor) line.resize(cursor, ' ');
+    }
+}

@@ -1,0 +1,35 @@
+// The browser's frame sink: in still mode (morvik.html?frame=N) it shows frame N
+// as it is shown at that moment, tells the page, and stops the show there.
+// Still mode runs on virtual time without a pause, so every tenth of a second the
+// browser gets a moment to keep the tab responsive.
+#include <emscripten.h>
+
+#include "platform/desktop.h"
+#include "platform/frame_sinks.h"
+#include "platform/web_page.h"
+
+EM_JS(void, webStillShown, (uint32_t frame), { morvikPage.stillShown(frame); });
+
+uint32_t webStillFrame = 0;
+
+namespace {
+double lastYield = 0;  // ms
+}
+
+bool openFrameSinks() { return true; }
+
+void frameSinksTake(uint32_t frame, const uint8_t* pixels, const uint8_t* palette6) {
+    if (!webStillFrame) return;
+    if (frame == webStillFrame) {
+        desktopPresent(pixels, palette6);
+        webStillShown(frame);
+        webStopHere();
+    }
+    const double now = emscripten_get_now();
+    if (now - lastYield > 100) {
+        lastYield = now;
+        webYield();
+    }
+}
+
+void closeFrameSinks() {}

@@ -1,0 +1,18 @@
+// The browser back end's own interface (only platform/ and the page's main see
+// it). The page's JavaScript (platform/web/page.js) draws, plays and downloads;
+// these are the calls the show's side makes into it and the state it shares.
+#pragma once
+#include <cstdint>
+
+// Yield to the browser until its next animation frame (the page repaints).
+void webWaitAnimationFrame();
+// Yield to the browser briefly, so a long virtual-time run keeps the tab alive.
+void webYield();
+// Never returns to the caller: the still mode's last word.
+void webStopHere();
+
+// Still mode (morvik.html?frame=N): the frame to show and stop at; 0 otherwise.
+extern uint32_t webStillFrame;
+
+// Whether the show holds the interrupt lock: the card's interrupt must not run.
+bool webInterruptsDisabled();

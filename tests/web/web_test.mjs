@@ -1,0 +1,134 @@
+// The show in a real browser (headless Chromium over its DevTools pipe):
+//  1. still mode: for a frame inside each of three scenes, the page's pixels
+//     (a 320x200 screenshot) equal the native headless PNG of that frame
+//     through its palette;
+//  2. real time: after a click on "click to start", frames are drawn and the
+//     AudioWorklet plays the card for a few seconds, S downloads capture.tga,
+//     Escape ends the show, and nothing is reported on the console;
+//  3. #from=26,0 starts the show there; a bad #from says what is wrong.
+// usage: node web_test.mjs PAGE_DIR MORVIK CHROMIUM
+// Exit 0 passed, 1 failed, 77 Chromium cannot start here (said on stderr).
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { Browser, serveFolder, waitFor } from './cdp.mjs';
+import { readPng } from './png.mjs';
+
+const [pageDir, morvik, chromium] = process.argv.slice(2);
+// Silent frames (the soft clock: one row every 6 frames) inside the opening
+// landscape (order 0), the blob scene (orders 6-9) and the curling landscape
+// (orders 19-23).
+const stills = [300, 3000, 8400];
+let failures = 0;
+const fail = (what) => { console.error('FAIL: ' + what); failures++; };
+
+let browser;
+try {
+  browser = await Browser.launch(chromium, 800, 600);
+} catch (error) {
+  console.error(`SKIPPED: headless Chromium cannot start here: ${error.message}`);
+  process.exit(77);
+}
+const server = await serveFolder(pageDir);
+const work = mkdtempSync(join(tmpdir(), 'morvik-web-test-'));
+try {
+  // 1. Still frames against the native program's.
+  const env = { ...process.env };
+  delete env.ULTRASND;
+  execFileSync(morvik, ['--headless', '--png', work, '--at', stills.join(','), '--max-frames', String(Math.max(...stills))],
+               { env, stdio: ['ignore', 'ignore', 'inherit'] });
+  for (const frame of stills) {
+    const page = await browser.open(`${server.url}/morvik.html?frame=${frame}`);
+    const started = Date.now();
+    const title = await waitFor(() => page.evaluate('document.title.startsWith("frame") ? document.title : ""'), 120,
+                                `the still of frame ${frame}`);
+    const seconds = (Date.now() - started) / 1000;
+    if (title !== `frame ${frame}`) fail(`still ${frame}: the title reads "${title}"`);
+    const shot = await page.send('Page.captureScreenshot',
+                                 { format: 'png', clip: { x: 0, y: 0, width: 320, height: 200, scale: 1 } });
+    const web = readPng(Buffer.from(shot.data, 'base64'));
+    const native = readPng(readFileSync(join(work, `frame-${String(frame).padStart(5, '0')}.png`)));
+    let differ = 0, first = -1;
+    for (let i = 0; i < 320 * 200; i++) {
+      if (web.rgb.compare(native.rgb, i * 3, i * 3 + 3, i * 3, i * 3 + 3) !== 0) {
+        if (first < 0) first = i;
+        differ++;
+      }
+    }
+    if (web.width !== 320 || web.height !== 200) fail(`still ${frame}: the screenshot is ${web.width}x${web.height}`);
+    else if (differ) {
+      const at = (i) => `(${i % 320},${Math.floor(i / 320)})`;
+      fail(`still ${frame}: ${differ} pixels differ from the native frame, the first at ${at(first)}: ` +
+           `page ${[...web.rgb.subarray(first * 3, first * 3 + 3)]} native ${[...native.rgb.subarray(first * 3, first * 3 + 3)]}`);
+    } else {
+      console.log(`still ${frame}: all 64000 pixels equal the native frame (${seconds.toFixed(1)} s in the page)`);
+    }
+    for (const e of page.errors) fail(`still ${frame}: ${e}`);
+    await page.close();
+  }
+
+  // 2. Real time, with sound.
+  const page = await browser.open(`${server.url}/morvik.html`);
+  await waitFor(() => page.evaluate('morvikStatus.state === "ready"'), 30, 'the start screen');
+  const button = await page.evaluate(`(() => { const r = document.getElementById('play').getBoundingClientRect();
+                                              return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()`);
+  for (const type of ['mousePressed', 'mouseReleased'])
+    await page.send('Input.dispatchMouseEvent', { type, x: button.x, y: button.y, button: 'left', clickCount: 1 });
+  await waitFor(() => page.evaluate('morvikStatus.state === "show"'), 30, 'the show to start');
+  const status = () => page.evaluate('({ ...morvikStatus, audioTime: window.performance.now() })');
+  const before = await status();
+  await new Promise((r) => setTimeout(r, 4000));
+  const after = await status();
+  const pictures = after.pictures - before.pictures, audio = after.audioFrames - before.audioFrames;
+  console.log(`real time: ${pictures} pictures and ${audio} audio frames (${after.audio}) in 4 s, ` +
+              `${after.underruns} underruns`);
+  if (after.audio !== 'worklet') fail(`real time: audio runs through "${after.audio}", not an AudioWorklet`);
+  if (pictures < 60) fail(`real time: only ${pictures} pictures drawn in 4 s`);
+  if (audio < 2 * 44100) fail(`real time: only ${audio} audio frames played in 4 s`);
+
+  const tap = async (key, code, keyCode) => {
+    for (const type of ['keyDown', 'keyUp'])
+      await page.send('Input.dispatchKeyEvent', { type, key, code, windowsVirtualKeyCode: keyCode });
+  };
+  const downloads = [];
+  browser.listeners.push((m) => {
+    if (m.method === 'Browser.downloadProgress' && m.params.state === 'completed') downloads.push(m.params);
+  });
+  await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: work, eventsEnabled: true });
+  await tap('s', 'KeyS', 83);  // a press and a release: two captures, as on the PC
+  await waitFor(async () => downloads.length >= 2, 10, 'S to download capture.tga twice');
+  const capture = readFileSync(join(work, 'capture.tga'));
+  if (capture.length !== 64786) fail(`capture.tga has ${capture.length} bytes`);
+  await tap('Escape', 'Escape', 27);
+  await waitFor(() => page.evaluate('morvikStatus.state === "ended"'), 10, 'Escape to end the show');
+  const text = await page.evaluate('document.getElementById("ended-text").textContent');
+  if (text !== 'The show was ended with Escape.') fail(`after Escape the page says "${text}"`);
+  for (const e of page.errors) fail(`real time: ${e}`);
+  await page.close();
+
+  // 3. Starting at a music position, silent: the first picture is that of
+  //    frame 26 * 64 * 6 (the soft clock's), or a later one.
+  const later = await browser.open(`${server.url}/morvik.html#from=26,0`);
+  await waitFor(() => later.evaluate('morvikStatus.state === "ready"'), 30, 'the start screen');
+  await later.evaluate('document.getElementById("silent").click()');
+  const first = await waitFor(() => later.evaluate('morvikStatus.state === "show" && morvikStatus.frame'), 30,
+                              'the show to start at 26,0');
+  if (first < 26 * 64 * 6 || first > 26 * 64 * 6 + 70) fail(`#from=26,0: the first picture is frame ${first}`);
+  else console.log(`#from=26,0: the first picture is frame ${first}`);
+  for (const e of later.errors) fail(`#from=26,0: ${e}`);
+  await later.close();
+  const bad = await browser.open(`${server.url}/morvik.html#from=99,0`);
+  await waitFor(() => bad.evaluate('morvikStatus.state === "ready"'), 30, 'the start screen');
+  await bad.evaluate('document.getElementById("silent").click()');
+  await waitFor(() => bad.evaluate('morvikStatus.state === "error"'), 30, 'a bad #from to be refused');
+  const said = await bad.evaluate('document.getElementById("ended-text").textContent');
+  if (!said.includes('--from')) fail(`#from=99,0: the page says "${said}"`);
+  await bad.close();
+} finally {
+  server.close();
+  await browser.close();
+  rmSync(work, { recursive: true, force: true });
+}
+if (failures) process.exit(1);
+console.log('web: all checks passed');
