@@ -21,7 +21,7 @@ void webYield() { jsYield(); }
 void webStopHere() { jsNever(); }
 
 namespace {
-uint32_t rgba[screenBytes];  // the picture as the canvas takes it: R, G, B, A bytes
+uint32_t rgba[screenSize];  // the picture as the canvas takes it: R, G, B, A bytes
 }
 
 bool desktopOpenWindow(int, bool) {
@@ -38,7 +38,7 @@ void desktopPresent(const uint8_t* pixels, const uint8_t* palette6) {
         auto c8 = [&](int k) { return static_cast<uint32_t>((palette6[i * 3 + k] << 2) | (palette6[i * 3 + k] >> 4)); };
         colours[i] = 0xFF000000u | c8(2) << 16 | c8(1) << 8 | c8(0);  // little-endian RGBA
     }
-    for (int i = 0; i < screenBytes; ++i) rgba[i] = colours[pixels[i]];
+    for (int i = 0; i < screenSize; ++i) rgba[i] = colours[pixels[i]];
     webDrawPicture(reinterpret_cast<const uint8_t*>(rgba), framesDelivered());
 }
 
