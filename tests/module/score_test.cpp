@@ -89,6 +89,44 @@ order p p
     EXPECT_EQ(row[2][10].volume, 20);
 }
 
+// A fade lowers every note in a straight line and writes the falling volume of
+// a held note every other row; a channel that slides its own volume is left to
+// its slides. The gain then scales every volume, defaults included, up to 64.
+TEST(ScoreReader, FadesAndGainScaleTheVolumes) {
+    const std::string score = kHead + R"(
+gain 150%
+part held lead
+  D5:40
+end
+part beat kick
+  x:60 . . . x:60 . . . x:60
+end
+part slide pad
+  *:20 . . . . /D02
+end
+pattern p
+  harmony Bb
+  lead held
+  kick beat
+  pad1+pad2+pad3 slide
+  fade 4 8 50%
+end
+order p
+)";
+    music::Song song;
+    std::string error;
+    ASSERT_TRUE(music::readScore(score, song, error)) << error;
+    const auto& row = song.patterns[0].cells;
+    EXPECT_EQ(row[0][0].volume, 64) << "60 x 150%, at most 64";
+    EXPECT_EQ(row[4][0].volume, 64) << "the fade's first row keeps the note: 60, then the gain";
+    EXPECT_EQ(row[8][0].volume, 45) << "60 x 50% x 150%";
+    EXPECT_EQ(row[5][7].volume, 53) << "held 40 x 87.5% x 150%";
+    EXPECT_EQ(row[6][7].volume, 255) << "every other row";
+    EXPECT_EQ(row[7][7].volume, 38) << "held 40 x 62.5% x 150%";
+    for (int r = 4; r <= 8; ++r) EXPECT_EQ(row[r][4].volume, 255) << "the sliding pad, row " << r;
+    EXPECT_EQ(song.instruments[2].volume, 60) << "the lead's default 40 x 150%";
+}
+
 TEST(ScoreReader, RejectsWhatTheModuleCannotHoldWithTheLine) {
     struct Case { const char* body; const char* message; };
     const Case cases[] = {
@@ -106,6 +144,8 @@ TEST(ScoreReader, RejectsWhatTheModuleCannotHoldWithTheLine) {
         {"pattern p\n  organ x\nend\n", "unknown channel 'organ'"},
         {"order nowhere\n", "unknown pattern 'nowhere'"},
         {"pan kick 16\n", "pan of 'kick' must be 0..15"},
+        {"pattern p\n  fade 8 4 50%\nend\n", "a fade reads 'fade FROM TO PERCENT%'"},
+        {"gain 0%\n", "gain must be 1..400%"},
         {"pan kick 7 snare 7\n", "no pan for channel 'hat'"},
     };
     for (const Case& c : cases) {
