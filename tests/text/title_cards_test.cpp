@@ -11,6 +11,7 @@
 #include "shell/screen.h"
 #include "tests/scenes/precalculated.h"
 #include "text/bumped_picture.h"
+#include "text/card_elements.h"
 #include "text/font.h"
 #include "text/stamp_ring.h"
 #include "text/title_cards.h"
@@ -202,6 +203,44 @@ TEST_F(TitleCards, CopiesNeverCarryBetweenBytes) {
             const int source = (196 - (y - 40)) * 320 + x - 17;
             ASSERT_EQ(at(card, x, y), source % 3 ? 1 : 255) << x << "," << y;
         }
+}
+
+// Boxes and windows placed across an edge are cut there: nothing is written
+// outside the 320x200 target, and what lies inside is exactly what an
+// unclipped copy would put there.
+TEST(CardElements, AreClippedAtTheEdges) {
+    Picture source(screenSize);
+    for (int i = 0; i < screenSize; ++i) source[i] = uint8_t(i % 251);
+    Picture guarded(screenSize + 2 * 640, 0xEE);
+    uint8_t* target = guarded.data() + 640;
+    std::fill(target, target + screenSize, 0);
+    fillBox(target, -10, -10, 5, 5, 1);
+    fillBox(target, 310, 190, 400, 300, 2);
+    addToBox(target, 300, -20, 340, 3, 3);
+    copyWindow(source.data(), 0, 99, 0, 49, target, 250, 170);        // its lower right falls outside
+    copyWindow(source.data(), -20, 19, 199, 150, target, -5, -10, 7);  // source and target both cut
+    for (int i = 0; i < 640; ++i) {
+        ASSERT_EQ(guarded[i], 0xEE);
+        ASSERT_EQ(guarded[640 + screenSize + i], 0xEE);
+    }
+    auto px = [&](int x, int y) { return target[y * 320 + x]; };
+    EXPECT_EQ(px(0, 0), 1);
+    EXPECT_EQ(px(5, 5), 1);
+    EXPECT_EQ(px(6, 5), 0);
+    EXPECT_EQ(px(300, 0), 3);
+    EXPECT_EQ(px(319, 3), 3);
+    EXPECT_EQ(px(319, 4), 0);
+    // The window at (250, 170) keeps its upper left 70x30; the fill under it is covered.
+    EXPECT_EQ(px(250, 170), source[0]);
+    EXPECT_EQ(px(260, 175), source[5 * 320 + 10]);
+    EXPECT_EQ(px(319, 199), source[29 * 320 + 69]);
+    EXPECT_EQ(px(309, 199), source[29 * 320 + 59]);
+    // The upside-down window: target row 0 takes source row 189; source
+    // columns below 0 are skipped, so its part inside begins at column 15.
+    EXPECT_EQ(px(15, 0), uint8_t(source[189 * 320] + 7));
+    EXPECT_EQ(px(34, 39), uint8_t(source[150 * 320 + 19] + 7));
+    EXPECT_EQ(px(35, 0), 0);
+    EXPECT_EQ(px(14, 6), 0);
 }
 
 }  // namespace
