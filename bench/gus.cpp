@@ -72,7 +72,7 @@ void BM_Stretch(benchmark::State& state, bool avx2) {
     std::vector<int64_t> acc(2 * 4096);
     const auto kernel = avx2 ? gf1mix::addForward8Avx2 : gf1mix::addForward8;
     for (auto _ : state) {
-        kernel(mem.data(), 0x1000 << 9, 97, 4096, 30000 * 23170, 30000 * 23170, acc.data());
+        kernel(mem.data(), uint64_t{0x1000} << 25, uint64_t{97} << 16, 4096, 30000 * 23170, 30000 * 23170, acc.data());
         benchmark::DoNotOptimize(acc.data());
     }
     state.counters["frames_per_s"] = benchmark::Counter(4096.0 * state.iterations(), benchmark::Counter::kIsRate);

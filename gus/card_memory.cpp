@@ -76,11 +76,17 @@ void uploadSample(uint32_t slot, uint32_t base) {
     };
     // Unsigned to signed: the top bit of each sample inverted (the high byte of
     // a little-endian 16-bit sample).
+    // Departure: a sample without loop is followed on the card by silence, not by
+    // the byte after it in the module (a click at every one-shot end when that
+    // byte is not 128).
     const uint8_t* src = r.sampleSource;
-    for (uint64_t i = 0; i < static_cast<uint64_t>(count) * width; ++i)
-        put(static_cast<uint8_t>(src[i] ^ (i % width == width - 1 ? 0x80 : 0)));
+    const uint64_t sampleBytes = static_cast<uint64_t>(r.sampleLength) * width;
+    auto converted = [&](uint64_t i) {
+        return i >= sampleBytes ? uint8_t{0} : static_cast<uint8_t>(src[i] ^ (i % width == width - 1 ? 0x80 : 0));
+    };
+    for (uint64_t i = 0; i < static_cast<uint64_t>(count) * width; ++i) put(converted(i));
     for (uint32_t b = 0; b < width; ++b)  // the last sample once more
-        put(static_cast<uint8_t>(src[(static_cast<uint64_t>(count) - 1) * width + b] ^ (b == width - 1 ? 0x80 : 0)));
+        put(converted((static_cast<uint64_t>(count) - 1) * width + b));
     for (uint32_t i = 0; i < 5 * width; ++i) put(0);
 
     armTimer1();  // the upload took the register port away from the timer

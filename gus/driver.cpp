@@ -1,5 +1,7 @@
 #include "gus/driver.h"
 
+#include <algorithm>
+
 #include "gus/card_memory.h"
 #include "gus/gf1_io.h"
 #include "music/card_hooks.h"
@@ -28,6 +30,7 @@ constexpr uint8_t voiceRunLooped = 8;
 constexpr uint8_t voice16Bit = 4;
 constexpr uint8_t rampStop = 2, rampUp = 0, rampDown = 0x40;
 constexpr uint8_t rampRateFastest = 0x1F;  // update every frame, step 31: a full ramp in about 2 ms
+constexpr uint8_t rampRateSteepest = 0x3F; // player profile: step 63, the whole range in about 1 ms
 constexpr uint8_t timer1Count = 206;       // 256 - 50: 50 x 80 us = 4 ms
 constexpr int32_t interruptUnits = 100;    // 4 ms in 40-us units
 
@@ -46,6 +49,20 @@ bool hookRegister(uint16_t slot, uint16_t flags, uint32_t length, const uint8_t*
     return registerSample(slot, flags, length, source, loopStart, lastByte);
 }
 
+// Voices that will restart or fall silent are faded out before the full tick.
+void fadeOutRestartingVoices() {
+    for (int v = static_cast<int>(voiceCount) - 1; v >= 0; --v) {
+        const ChannelState& c = channelOf(v);
+        if (!(c.flags & (frequencyChanged | keyOn))) continue;
+        if (c.frequency != 0 && !(c.flags & keyOn)) continue;
+        rampVoiceVolume(v, silentVolume);
+        pendingVolume[v] = silentVolume;
+    }
+}
+
+// Player profile: the fade-out waits for the last interrupt before the full tick.
+bool restartFadeDone = false;
+
 void halfTick() {
     const int voices = static_cast<int>(voiceCount);
     // Every ramp started at the previous full tick is forced to its end level.
@@ -57,14 +74,7 @@ void halfTick() {
         pendingVolume[v] = 0;
     }
     musicTick();
-    // Voices that will restart or fall silent are faded out before the full tick.
-    for (int v = voices - 1; v >= 0; --v) {
-        const ChannelState& c = channelOf(v);
-        if (!(c.flags & (frequencyChanged | keyOn))) continue;
-        if (c.frequency != 0 && !(c.flags & keyOn)) continue;
-        rampVoiceVolume(v, silentVolume);
-        pendingVolume[v] = silentVolume;
-    }
+    if (!musicProfile.quickRamps) fadeOutRestartingVoices();
 }
 
 void fullTick() {
@@ -197,9 +207,16 @@ void gusTimerInterrupt() {
     if (tickAccumulator < 0) {
         fullTick();
         halfTickDone = 0;
+        restartFadeDone = false;
     } else if (!halfTickDone && tickAccumulator < static_cast<int32_t>(player.tickLength >> 1)) {
         halfTick();
         halfTickDone = 1;
+    }
+    // Player profile: a restarting voice is faded out at the last interrupt
+    // before its note (at most 4 ms ahead) instead of from the half tick.
+    if (musicProfile.quickRamps && halfTickDone && !restartFadeDone && tickAccumulator < interruptUnits) {
+        fadeOutRestartingVoices();
+        restartFadeDone = true;
     }
 
     portOut8(0x20, 0x20);  // end of interrupt at the master controller
@@ -238,11 +255,22 @@ void setVoiceFrequency(int voice) {
     // Departure: the PC's 32-bit arithmetic wrapped; pitches above what the
     // register holds (about 63 times the mixing rate) play at the highest it holds.
     if (word > 0xFFFE) word = 0xFFFE;
+    // Player profile: the exact step, frequency / rate samples a frame in
+    // 2^-25 units; the word takes its top part and the card's fine frequency
+    // the 16 bits below.
+    uint64_t fine = 0;
+    if (musicProfile.exactPitch) {
+        constexpr uint64_t highest = uint64_t{0xFFFE} << 15 | 0xFFFF;
+        const uint64_t step = std::min(((static_cast<uint64_t>(c.frequency) << 25) + rate / 2) / rate, highest);
+        word = step >> 16 << 1;
+        fine = step & 0xFFFF;
+    }
     selectVoice(static_cast<uint8_t>(voice));
     setRegister8(regVoiceControl, voiceStop | voiceWidth[voice]);
     setRegister16(regFrequency, static_cast<uint16_t>(word));
     cardDelay();
     writeData16(static_cast<uint16_t>(word));
+    if (musicProfile.exactPitch) setRegister16(regFineFrequency, static_cast<uint16_t>(fine));
     setRegister8(regVoiceControl, voiceRunLooped | voiceWidth[voice]);
 }
 
@@ -258,7 +286,7 @@ void rampVoiceVolume(int voice, uint16_t target) {
     selectVoice(static_cast<uint8_t>(voice));
     setRegister8(regRampControl, rampStop);
     const uint8_t current = static_cast<uint8_t>(readRegister16(regReadVolume) >> 8);
-    setRegister8(regRampRate, rampRateFastest);
+    setRegister8(regRampRate, musicProfile.quickRamps ? rampRateSteepest : rampRateFastest);
     const uint8_t top = static_cast<uint8_t>(target >> 8);
     if (current > top) {
         setRegister8(regRampEnd, current);
@@ -279,4 +307,6 @@ void setVoicePan(int voice) {
     p >>= 2;  // 0..15, 32 gives 7
     selectVoice(static_cast<uint8_t>(voice));
     setRegister8(regPan, static_cast<uint8_t>(p));
+    // Player profile: the channel's own 0..64 on the card's fine pan.
+    if (musicProfile.finePans) setRegister8(regFinePan, static_cast<uint8_t>(std::min<uint32_t>(channelOf(voice).pan, 64)));
 }

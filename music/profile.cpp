@@ -21,6 +21,9 @@ const PlayerProfile showProfile{
     .resetLoopOnNewPattern = false,
     .firstPatternDelayOnly = false,
     .firstRowOnFirstTick = false,
+    .exactPitch = false,
+    .quickRamps = false,
+    .finePans = false,
 };
 
 // morvik-s3m: real-world modules as their trackers played them.
@@ -44,4 +47,7 @@ const PlayerProfile playerProfile{
     .resetLoopOnNewPattern = true,
     .firstPatternDelayOnly = true,
     .firstRowOnFirstTick = true,
+    .exactPitch = true,
+    .quickRamps = true,
+    .finePans = true,
 };

@@ -37,6 +37,14 @@ struct PlayerProfile {
     bool firstRowOnFirstTick;     // the song's first row starts on the first tick (show: the
                                   // counter starts at 1, so it starts speed - 1 ticks late,
                                   // 255 ticks at speed 1)
+    bool exactPitch;            // each voice at its exact frequency, through the emulated card's
+                                // fine frequency (show: the card's word, in steps of the mixing
+                                // rate / 512, about 86 Hz of sample rate)
+    bool quickRamps;            // voices that restart fade out at the last timer interrupt before
+                                // their note, and ramps take about 1 ms (show: faded from the half
+                                // tick, a gap of about half a tick, ramps of about 2 ms)
+    bool finePans;              // pan from the channel's 0..64 value on the card's fine pan, the
+                                // centre exact (show: 16 steps, nibble 7 centred, 8 right of it)
 };
 
 extern const PlayerProfile showProfile;

@@ -24,7 +24,7 @@ constexpr uint32_t rateTable[19] = {44100, 41160, 38587, 36317, 34300, 32494, 30
 
 bool isWordRegister(uint8_t reg) {
     switch (reg & 0x7F) {
-    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x09: case 0x0A: case 0x0B: case 0x43:
+    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x09: case 0x0A: case 0x0B: case 0x10: case 0x43:
         return true;
     default:
         return false;
@@ -107,7 +107,10 @@ void Gf1Card::writeRegister(uint16_t value) {
     case 0x00:  // voice control; the stop bit also shows as stopped
         v.control = static_cast<uint8_t>((byte & 0x7C) | ((byte & 2) ? 3 : (byte & 1)));
         break;
-    case 0x01: v.frequency = value; break;
+    case 0x01:
+        v.frequency = value;
+        v.frequencyFine = 0;
+        break;
     case 0x02: v.loopStart = ((value & 0x1FFFu) << 16) | (v.loopStart & 0xFFFF); break;
     case 0x03: v.loopStart = (v.loopStart & ~0xFFFFu) | (value & 0xFFE0u); break;  // 4 fraction bits kept
     case 0x04: v.end = ((value & 0x1FFFu) << 16) | (v.end & 0xFFFF); break;
@@ -116,9 +119,20 @@ void Gf1Card::writeRegister(uint16_t value) {
     case 0x07: v.rampStart = byte; break;
     case 0x08: v.rampEnd = byte; break;
     case 0x09: v.volume = value & 0xFFF0; break;
-    case 0x0A: v.position = ((value & 0x1FFFu) << 16) | (v.position & 0xFFFF); break;
-    case 0x0B: v.position = (v.position & ~0xFFFFu) | value; break;
-    case 0x0C: v.pan = byte & 0x0F; break;
+    case 0x0A:
+        v.position = ((value & 0x1FFFu) << 16) | (v.position & 0xFFFF);
+        v.positionFine = 0;
+        break;
+    case 0x0B:
+        v.position = (v.position & ~0xFFFFu) | value;
+        v.positionFine = 0;
+        break;
+    case 0x0C:
+        v.pan = byte & 0x0F;
+        v.finePan = Gf1Voice::noFinePan;
+        break;
+    case 0x10: v.frequencyFine = value; break;                           // player mode
+    case 0x11: v.finePan = byte > 64 ? Gf1Voice::noFinePan : byte; break;  // player mode
     case 0x0D:
         v.rampControl = static_cast<uint8_t>((byte & 0x7C) | ((byte & 2) ? 3 : (byte & 1)));
         v.rampWait = 0;
@@ -176,6 +190,8 @@ void Gf1Card::resetChip() {
         v.control = 3;
         v.volume = 0;
         v.rampControl = 3;
+        v.frequencyFine = 0;
+        v.finePan = Gf1Voice::noFinePan;
     }
     timerControl = 0;
     irqStatus = 0;

@@ -11,6 +11,13 @@
 // 0x00F register control, 0x100 MIDI control, 0x102 voice select, 0x103
 // register select, 0x104/0x105 register data (word, or low and high byte),
 // 0x107 card memory data.
+//
+// Player mode, beyond the real chip: two voice registers that only a driver
+// that knows them writes, so the show's driver plays the chip as it was.
+// Register 0x10 (16-bit) holds 16 more fraction bits of the frequency, so a
+// voice can play at its exact pitch instead of in steps of the mixing rate
+// / 512; register 0x11 (8-bit) holds a pan of 0..64 on the constant-power law
+// with its centre exact, in place of the 16 pan steps of register 0x0C.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -32,6 +39,12 @@ struct Gf1Voice {
     uint8_t rampControl = 3;    // reg 0x0D: bit 0 stopped, 1 stop, 3 loop, 4 bidirectional, 6 decreasing
     uint8_t pan = 7;            // reg 0x0C: 0 left .. 15 right
     uint16_t rampWait = 0;      // frames until the ramp's next step
+    // The emulated card's player mode, beyond the chip (see Gf1Card): 16 more
+    // fraction bits below the position's and the frequency's, and a fine pan.
+    uint16_t positionFine = 0;   // below bit 0 of the 20.9 position; cleared by a position write
+    uint16_t frequencyFine = 0;  // reg 0x10: below frequency bit 1 (1/2^25 sample a frame); cleared by reg 0x01
+    uint8_t finePan = noFinePan; // reg 0x11: 0 left .. 64 right, constant power; cleared by reg 0x0C
+    static constexpr uint8_t noFinePan = 0xFF;
 };
 
 class Gf1Card final : public PortBlock {

@@ -32,22 +32,30 @@ constexpr uint32_t never = UINT32_MAX;             // no event within reach
 // are bent smoothly towards it instead of clipping hard.
 constexpr int64_t masterGainTimes8 = 6;
 constexpr int32_t clipKnee = 24576;
+constexpr int silenceLevel = 0x4E2;  // the 12-bit volume of the driver's 0x4E20
 
 // Volume: gain of the 12-bit logarithmic value i, 0.0235 dB a step, 256 steps
-// per 6.02 dB, full gain at 4095; index 0 is silence. Q16 (65536 = unity).
+// per 6.02 dB, full gain at 4095. Q16 (65536 = unity). The driver's silence
+// level, 0x4E20 (about -67 dB), and everything below it are silent: a channel
+// at volume 0 sits there, and must not be heard at all.
 struct GainTables {
     uint32_t volume[4096];
     int32_t panLeft[16], panRight[16];  // Q15, constant-power law, 7 is about centre
+    int32_t finePanLeft[65], finePanRight[65];  // Q15, player mode: 0..64, 32 the exact centre
     GainTables() {
-        volume[0] = 0;
-        for (int i = 1; i < 4096; ++i)
-            volume[i] = static_cast<uint32_t>(std::lround(65536.0 * std::pow(1.002709201, -(4095 - i))));
+        for (int i = 0; i < 4096; ++i)
+            volume[i] = i <= silenceLevel ? 0 : static_cast<uint32_t>(std::lround(65536.0 * std::pow(1.002709201, -(4095 - i))));
         const double quarterTurn = std::acos(-1.0) / 4;
         for (int p = 0; p < 16; ++p) {
             double norm = p < 7 ? (p - 7) / 7.0 : (p - 7) / 8.0;
             double angle = (norm + 1) * quarterTurn;
             panLeft[p] = static_cast<int32_t>(std::lround(32768.0 * std::cos(angle)));
             panRight[p] = static_cast<int32_t>(std::lround(32768.0 * std::sin(angle)));
+        }
+        for (int p = 0; p <= 64; ++p) {
+            const double angle = p / 64.0 * 2 * quarterTurn;
+            finePanLeft[p] = static_cast<int32_t>(std::lround(32768.0 * std::cos(angle)));
+            finePanRight[p] = static_cast<int32_t>(std::lround(32768.0 * std::sin(angle)));
         }
     }
 };
@@ -56,7 +64,17 @@ const GainTables gains;
 bool running(const Gf1Voice& v) { return !(v.control & 3); }
 bool ramping(const Gf1Voice& v) { return !(v.rampControl & 3); }
 bool wide(const Gf1Voice& v) { return v.control & 4; }
-uint32_t increment(const Gf1Voice& v) { return v.frequency >> 1; }  // frequency/1024 samples = frequency/2 in 20.9
+// Positions and increments in full: the 20.9 position with the player mode's
+// 16 further fraction bits below it (2^-25 sample units; without player mode
+// those bits stay 0 and every result is the chip's own).
+uint64_t fullPosition(const Gf1Voice& v) { return uint64_t{v.position} << 16 | v.positionFine; }
+void setFullPosition(Gf1Voice& v, uint64_t p) {
+    v.position = static_cast<uint32_t>(p >> 16) & positionMask;
+    v.positionFine = static_cast<uint16_t>(p);
+}
+// frequency/1024 samples a frame = frequency/2 in 20.9 units
+uint64_t increment(const Gf1Voice& v) { return uint64_t{v.frequency} >> 1 << 16 | v.frequencyFine; }
+int64_t full(uint32_t position20_9) { return int64_t{position20_9} << 16; }
 uint32_t rampInterval(const Gf1Voice& v) { return 1u << (3 * (v.rampRate >> 6)); }  // every 1, 8, 64, 512 frames
 
 int32_t sampleAt(const uint8_t* mem, const Gf1Voice& v) {
@@ -65,9 +83,9 @@ int32_t sampleAt(const uint8_t* mem, const Gf1Voice& v) {
 
 // The position's move on one frame, loop end included.
 void advanceOneFrame(Gf1Voice& v) {
-    const int64_t inc = increment(v);
-    int64_t pos = v.position;
-    const int64_t loopStart = v.loopStart, end = v.end, loopLength = end - loopStart;
+    const int64_t inc = static_cast<int64_t>(increment(v));
+    int64_t pos = static_cast<int64_t>(fullPosition(v));
+    const int64_t loopStart = full(v.loopStart), end = full(v.end), loopLength = end - loopStart;
     if (v.control & 0x40) {
         pos -= inc;
         if (pos <= loopStart) {
@@ -95,7 +113,7 @@ void advanceOneFrame(Gf1Voice& v) {
             }
         }
     }
-    v.position = static_cast<uint32_t>(pos) & positionMask;
+    setFullPosition(v, static_cast<uint64_t>(pos));
 }
 
 // The ramp's step, taken when its wait is over.
@@ -133,8 +151,14 @@ void rampStep(Gf1Voice& v) {
     v.volume = static_cast<uint16_t>((vol < 0 ? 0 : vol > 4095 ? 4095 : vol) << 4);
 }
 
-int64_t leftGain(const Gf1Voice& v) { return int64_t{gains.volume[v.volume >> 4]} * gains.panLeft[v.pan]; }
-int64_t rightGain(const Gf1Voice& v) { return int64_t{gains.volume[v.volume >> 4]} * gains.panRight[v.pan]; }
+int64_t leftGain(const Gf1Voice& v) {
+    const int32_t pan = v.finePan <= 64 ? gains.finePanLeft[v.finePan] : gains.panLeft[v.pan];
+    return int64_t{gains.volume[v.volume >> 4]} * pan;
+}
+int64_t rightGain(const Gf1Voice& v) {
+    const int32_t pan = v.finePan <= 64 ? gains.finePanRight[v.finePan] : gains.panRight[v.pan];
+    return int64_t{gains.volume[v.volume >> 4]} * pan;
+}
 
 // One frame exactly as the card plays it: output, then the position's move,
 // then the ramp.
@@ -153,9 +177,9 @@ void stepFrame(const uint8_t* mem, Gf1Voice& v, int64_t* acc) {
 // loop end (forwards: pos + (f+1) inc < end; backwards: pos - (f+1) inc > loop start).
 uint32_t framesBeforeLoopPoint(const Gf1Voice& v) {
     if (!running(v)) return never;
-    const uint32_t inc = increment(v);
-    const int64_t pos = v.position;
-    const int64_t room = (v.control & 0x40) ? pos - v.loopStart - 1 : int64_t{v.end} - 1 - pos;
+    const int64_t inc = static_cast<int64_t>(increment(v));
+    const int64_t pos = static_cast<int64_t>(fullPosition(v));
+    const int64_t room = (v.control & 0x40) ? pos - full(v.loopStart) - 1 : full(v.end) - 1 - pos;
     if (room < 0) return 0;  // already at or past it: even a standing voice loops
     if (inc == 0) return never;
     return static_cast<uint32_t>(std::min<int64_t>(room / inc, never - 1));
@@ -171,11 +195,11 @@ uint32_t framesBeforeRampStep(const Gf1Voice& v) {
 // Frames of a stretch: the position moves n increments.
 void moveStraight(Gf1Voice& v, uint32_t n) {
     if (!running(v)) return;
-    const uint32_t moved = increment(v) * n;  // within the stretch: no loop point, below 2^29
-    v.position = (v.control & 0x40) ? v.position - moved : v.position + moved;
+    const uint64_t moved = increment(v) * n;  // within the stretch: no loop point
+    setFullPosition(v, (v.control & 0x40) ? fullPosition(v) - moved : fullPosition(v) + moved);
 }
 
-using Kernel = void (*)(const uint8_t*, uint32_t, uint32_t, uint32_t, int64_t, int64_t, int64_t*);
+using Kernel = void (*)(const uint8_t*, uint64_t, uint64_t, uint32_t, int64_t, int64_t, int64_t*);
 
 struct Kernels {
     Kernel forward8 = gf1mix::addForward8, forward16 = gf1mix::addForward16;
@@ -196,16 +220,16 @@ void addStretch(const uint8_t* mem, const Gf1Voice& v, uint32_t n, int64_t* acc)
     if (left == 0 && right == 0) return;  // adds exactly nothing
     const bool backward = running(v) && (v.control & 0x40);
     // A voice that does not move reads one position: a stretch of its own.
-    const uint32_t inc = running(v) ? increment(v) : 0;
+    const uint64_t inc = running(v) ? increment(v) : 0;
     if (backward) {
-        (wide(v) ? gf1mix::addBackward16 : gf1mix::addBackward8)(mem, v.position, inc, n, left, right, acc);
+        (wide(v) ? gf1mix::addBackward16 : gf1mix::addBackward8)(mem, fullPosition(v), inc, n, left, right, acc);
         return;
     }
     Kernel k = wide(v) ? kernels.forward16 : kernels.forward8;
     Kernel fast = wide(v) ? kernels.forward16Avx2 : kernels.forward8Avx2;
     constexpr int64_t multiplierReach = int64_t{1} << 31;
     if (fast && left < multiplierReach && right < multiplierReach) k = fast;
-    k(mem, v.position, inc, n, left, right, acc);
+    k(mem, fullPosition(v), inc, n, left, right, acc);
 }
 
 // The ramp's waits and steps over `frames` frames, without output.
@@ -237,11 +261,11 @@ void moveOver(Gf1Voice& v, uint32_t frames) {
         frames -= before + 1;
         const bool forwardLoop = (v.control & 0x58) == 0x08 && running(v);
         if (!forwardLoop || !frames) continue;
-        const int64_t loopLength = int64_t{v.end} - v.loopStart;
+        const int64_t loopLength = full(v.end) - full(v.loopStart);
         if (loopLength <= 0) return;  // every later frame lands on the loop start again
         if (v.position < v.loopStart || v.position >= v.end) continue;
-        const uint64_t x = v.position - v.loopStart + uint64_t{frames} * increment(v);
-        v.position = v.loopStart + static_cast<uint32_t>(x % static_cast<uint64_t>(loopLength));
+        const uint64_t x = fullPosition(v) - full(v.loopStart) + uint64_t{frames} * increment(v);
+        setFullPosition(v, full(v.loopStart) + x % static_cast<uint64_t>(loopLength));
         return;
     }
 }
@@ -297,10 +321,11 @@ void mixVoice(const uint8_t* mem, Gf1Voice& v, int64_t* acc, uint32_t frames) {
 }
 
 template <bool Wide, bool Backward>
-void addStraight(const uint8_t* mem, uint32_t pos, uint32_t inc, uint32_t n, int64_t left, int64_t right,
+void addStraight(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right,
                  int64_t* acc) {
     for (uint32_t f = 0; f < n; ++f) {
-        const int64_t s = Wide ? gf1mix::sample16(mem, pos) : gf1mix::sample8(mem, pos);
+        const uint32_t at = static_cast<uint32_t>(pos >> 16);
+        const int64_t s = Wide ? gf1mix::sample16(mem, at) : gf1mix::sample8(mem, at);
         acc[2 * f] += s * left;
         acc[2 * f + 1] += s * right;
         pos = Backward ? pos - inc : pos + inc;
@@ -309,16 +334,16 @@ void addStraight(const uint8_t* mem, uint32_t pos, uint32_t inc, uint32_t n, int
 }  // namespace
 
 namespace gf1mix {
-void addForward8(const uint8_t* m, uint32_t p, uint32_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+void addForward8(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
     addStraight<false, false>(m, p, i, n, l, r, a);
 }
-void addForward16(const uint8_t* m, uint32_t p, uint32_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+void addForward16(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
     addStraight<true, false>(m, p, i, n, l, r, a);
 }
-void addBackward8(const uint8_t* m, uint32_t p, uint32_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+void addBackward8(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
     addStraight<false, true>(m, p, i, n, l, r, a);
 }
-void addBackward16(const uint8_t* m, uint32_t p, uint32_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+void addBackward16(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
     addStraight<true, true>(m, p, i, n, l, r, a);
 }
 

@@ -3,8 +3,10 @@
 //
 // A stretch is a run of frames over which one voice's gains are fixed and its
 // position moves in a straight line without reaching a loop point, so that
-// frame f reads the sample at pos + f * inc (or pos - f * inc). Positions are
-// the card's 20.9 fixed point (address << 9 | fraction). Sums are exact 64-bit
+// frame f reads the sample at pos + f * inc (or pos - f * inc). Positions and
+// increments are the card's 20.9 fixed point (address << 9 | fraction) with 16
+// further fraction bits below (player mode's fine pitch; 0 on the real chip):
+// 2^-25 sample units. Sums are exact 64-bit
 // integers, so the order in which voices and frames are added changes nothing.
 #pragma once
 #include <cstddef>
@@ -21,15 +23,15 @@ constexpr uint32_t mirrorBytes = 16;
 // Adds frames 0..n-1 of an 8-bit or 16-bit voice moving forwards (or, for the
 // Backward variants, backwards) to acc (left, right interleaved, 64-bit):
 // acc[2f] += s * left, acc[2f+1] += s * right, s the interpolated sample.
-void addForward8(const uint8_t* mem, uint32_t pos, uint32_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
-void addForward16(const uint8_t* mem, uint32_t pos, uint32_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
-void addBackward8(const uint8_t* mem, uint32_t pos, uint32_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
-void addBackward16(const uint8_t* mem, uint32_t pos, uint32_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
+void addForward8(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
+void addForward16(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
+void addBackward8(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
+void addBackward16(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
 
 // The same forward kernels with AVX2, for gains below 2^31 (the signed 32-bit
 // multiplier's reach); exact in integers, so their sums equal the portable ones.
-void addForward8Avx2(const uint8_t* mem, uint32_t pos, uint32_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
-void addForward16Avx2(const uint8_t* mem, uint32_t pos, uint32_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
+void addForward8Avx2(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
+void addForward16Avx2(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
 // The master gain, 3/4, on the exact sums: mix = (acc x 6) >> 34 (volume Q16
 // times pan Q15 is Q31 per sample, and 6/8 is the gain).
 void scaleMix(const int64_t* acc, int32_t* mix, size_t samples);

@@ -1,6 +1,7 @@
 // The forward mixing kernels with AVX2, chosen at run time where the processor
-// has it (gf1_mix.cpp). Eight frames a step: their positions, one 4-byte
-// gather per frame that brings both samples of the interpolation, the
+// has it (gf1_mix.cpp). Eight frames a step: their positions, one load and a
+// byte shuffle (or a 4-byte gather per frame) that bring both samples of the
+// interpolation, the
 // interpolation in 32-bit lanes, then 32 x 32 -> 64-bit products added to the
 // 64-bit mix. Every step is an exact integer operation on the same values as
 // the portable kernel, so the sums are the same to the bit.
@@ -14,40 +15,47 @@ namespace {
 enum class Width { eight, sixteen };
 
 template <Width W>
-__attribute__((target("avx2"))) void addForwardAvx2(const uint8_t* mem, uint32_t pos, uint32_t inc, uint32_t n,
+__attribute__((target("avx2"))) void addForwardAvx2(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n,
                                                      int64_t left, int64_t right, int64_t* acc) {
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i p = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(pos)),
-                                 _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(inc))));
-    const __m256i step = _mm256_set1_epi32(static_cast<int32_t>(8 * inc));
+    // Each lane's position in two parts: the 20.9 position (hi) and the 16
+    // bits below it (lo), carried into hi as they overflow.
+    alignas(32) int32_t hi0[8], lo0[8];
+    for (int k = 0; k < 8; ++k) {
+        const uint64_t p = pos + k * inc;
+        hi0[k] = static_cast<int32_t>(p >> 16);
+        lo0[k] = static_cast<int32_t>(p & 0xFFFF);
+    }
+    __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(hi0));
+    __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(lo0));
+    const __m256i hiStep = _mm256_set1_epi32(static_cast<int32_t>((8 * inc) >> 16));
+    const __m256i loStep = _mm256_set1_epi32(static_cast<int32_t>((8 * inc) & 0xFFFF));
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
     const __m256i fractionMask = _mm256_set1_epi32(511);
     const __m256i wordMask = _mm256_set1_epi32(0x7FFFF);
     // Gains for one frame's two outputs, in the low halves of 64-bit lanes.
     const __m256i gains = _mm256_setr_epi32(static_cast<int32_t>(left), 0, static_cast<int32_t>(right), 0,
                                             static_cast<int32_t>(left), 0, static_cast<int32_t>(right), 0);
     // Frames 2k and 2k+1 spread over four 64-bit lanes: s(2k), s(2k), s(2k+1), s(2k+1).
-    const __m256i pair0 = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-    const __m256i pair1 = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
-    const __m256i pair2 = _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5);
-    const __m256i pair3 = _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7);
-    // Frames 0..7 of a step read bytes first .. first + 7 inc / 512 + 2 at most.
-    const bool nearby = 7 * inc + 1023 < 15 * 512;
+    const __m256i pairs[4] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
+                              _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
+    // Frames 0..7 of a step read bytes first .. first + 7 inc + 2 at most; when
+    // that is within 16 (pitches up to about 1.8 times the mixing rate), one
+    // load and a byte shuffle bring them, else a gather.
+    const bool nearby = 7 * (inc >> 16) + 1024 < 15 * 512;
     const __m256i pickPair = _mm256_set1_epi32(static_cast<int32_t>(0x80800100));
     uint32_t f = 0;
     for (; f + 8 <= n; f += 8) {
-        const __m256i address = _mm256_srli_epi32(p, 9);
-        const __m256i fraction = _mm256_and_si256(p, fractionMask);
+        const __m256i address = _mm256_srli_epi32(hi, 9);
+        const __m256i fraction = _mm256_and_si256(hi, fractionMask);
         __m256i s0, s1;
         if constexpr (W == Width::eight) {
-            // Bytes a and a + 1, signed, times 256. When the eight frames read
-            // within 16 bytes (pitches up to about 1.8 times the mixing rate),
-            // one load and a byte shuffle bring them; else a gather.
-            const uint32_t first = (pos + f * inc) >> 9;
+            // Bytes a and a + 1, signed, times 256.
             __m256i x;
             if (nearby) {
+                const int32_t first = _mm256_cvtsi256_si32(address);
                 const __m256i bytes = _mm256_broadcastsi128_si256(
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(mem + first)));
-                const __m256i rel = _mm256_sub_epi32(address, _mm256_set1_epi32(static_cast<int32_t>(first)));
+                const __m256i rel = _mm256_sub_epi32(address, _mm256_set1_epi32(first));
                 // Per frame the shuffle's control: byte rel, byte rel + 1, then two zeros.
                 const __m256i control = _mm256_add_epi32(_mm256_or_si256(rel, _mm256_slli_epi32(rel, 8)), pickPair);
                 x = _mm256_shuffle_epi8(bytes, control);
@@ -66,17 +74,19 @@ __attribute__((target("avx2"))) void addForwardAvx2(const uint8_t* mem, uint32_t
         const __m256i s = _mm256_add_epi32(
             s0, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(s1, s0), fraction), 9));
         int64_t* out = acc + 2 * static_cast<size_t>(f);
-        const __m256i* pairs[4] = {&pair0, &pair1, &pair2, &pair3};
         for (int k = 0; k < 4; ++k) {
-            const __m256i spread = _mm256_permutevar8x32_epi32(s, *pairs[k]);
+            const __m256i spread = _mm256_permutevar8x32_epi32(s, pairs[k]);
             __m256i* slot = reinterpret_cast<__m256i*>(out + 4 * k);
             _mm256_storeu_si256(slot, _mm256_add_epi64(_mm256_loadu_si256(slot), _mm256_mul_epi32(spread, gains)));
         }
-        p = _mm256_add_epi32(p, step);
+        lo = _mm256_add_epi32(lo, loStep);
+        hi = _mm256_add_epi32(hi, _mm256_add_epi32(hiStep, _mm256_srli_epi32(lo, 16)));
+        lo = _mm256_and_si256(lo, low16);
     }
     pos += f * inc;
     for (; f < n; ++f) {  // the last frames, one by one
-        const int64_t s = W == Width::eight ? sample8(mem, pos) : sample16(mem, pos);
+        const uint32_t at = static_cast<uint32_t>(pos >> 16);
+        const int64_t s = W == Width::eight ? sample8(mem, at) : sample16(mem, at);
         acc[2 * f] += s * left;
         acc[2 * f + 1] += s * right;
         pos += inc;
@@ -84,10 +94,10 @@ __attribute__((target("avx2"))) void addForwardAvx2(const uint8_t* mem, uint32_t
 }
 }  // namespace
 
-void addForward8Avx2(const uint8_t* m, uint32_t p, uint32_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+void addForward8Avx2(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
     addForwardAvx2<Width::eight>(m, p, i, n, l, r, a);
 }
-void addForward16Avx2(const uint8_t* m, uint32_t p, uint32_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+void addForward16Avx2(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
     addForwardAvx2<Width::sixteen>(m, p, i, n, l, r, a);
 }
 
@@ -112,10 +122,10 @@ bool haveAvx2() { return __builtin_cpu_supports("avx2"); }
 
 #else
 namespace gf1mix {
-void addForward8Avx2(const uint8_t* m, uint32_t p, uint32_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+void addForward8Avx2(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
     addForward8(m, p, i, n, l, r, a);
 }
-void addForward16Avx2(const uint8_t* m, uint32_t p, uint32_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+void addForward16Avx2(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
     addForward16(m, p, i, n, l, r, a);
 }
 void scaleMixAvx2(const int64_t* acc, int32_t* mix, size_t samples) { scaleMix(acc, mix, samples); }

@@ -61,14 +61,12 @@ TEST_F(CardMemoryTest, OneByteReservesTwoBlocksAndFreeAllStartsOver) {
     EXPECT_EQ(cardBlockTable[5].startBlock, 1u);
 }
 
-TEST_F(CardMemoryTest, SampleWithoutLoopIsFollowedByItsNextByteItsRepeatAndZeros) {
-    auto d = data(10, 0x00);
+TEST_F(CardMemoryTest, SampleWithoutLoopIsFollowedBySilenceNotByTheByteAfterIt) {
+    auto d = data(10, 0x00);  // 0x55 after the sample: a -43 step on the card, were it copied
     ASSERT_TRUE(registerSample(1, 0, 10, d.data(), 10, 10));
     const uint8_t* m = card.memory() + 32;
     for (int i = 0; i < 10; ++i) EXPECT_EQ(m[i], uint8_t(i ^ 0x80)) << i;
-    EXPECT_EQ(m[10], 0x55 ^ 0x80);  // the source byte after the sample
-    EXPECT_EQ(m[11], 0x55 ^ 0x80);  // its repeat
-    for (int i = 12; i < 17; ++i) EXPECT_EQ(m[i], 0) << i;
+    for (int i = 10; i < 17; ++i) EXPECT_EQ(m[i], 0) << i;  // the tail, then its repeat and the zeros
     // The voice plays on to index 14 and loops over the zeros at 13 and 14.
     EXPECT_EQ(sampleRegistry[1].lastByte, 14u);
     EXPECT_EQ(sampleRegistry[1].loopStart, 13u);

@@ -25,9 +25,8 @@ struct ReferenceCard {
     int32_t panLeft[16], panRight[16];
 
     ReferenceCard() {
-        volume[0] = 0;
-        for (int i = 1; i < 4096; ++i)
-            volume[i] = static_cast<uint32_t>(std::lround(65536.0 * std::pow(1.002709201, -(4095 - i))));
+        for (int i = 0; i < 4096; ++i)  // silent at and below the driver's 0x4E20
+            volume[i] = i <= 0x4E2 ? 0 : static_cast<uint32_t>(std::lround(65536.0 * std::pow(1.002709201, -(4095 - i))));
         for (int p = 0; p < 16; ++p) {
             double norm = p < 7 ? (p - 7) / 7.0 : (p - 7) / 8.0;
             double angle = (norm + 1) * std::acos(-1.0) / 4;
@@ -203,13 +202,15 @@ TEST_F(CardMixTest, Avx2KernelsAddWhatThePortableOnesAdd) {
     for (int round = 0; round < 2000; ++round) {
         const bool wide = round & 1;
         const uint32_t top = wide ? 0x7FFF0u : 0xFFFF0u;
-        const uint32_t inc = pick(4) == 0 ? pick(32768) : pick(1200);
+        // 20.9 with 16 more fraction bits (the player mode's fine pitch) half the time.
+        const uint32_t fine = round & 2 ? pick(65536) : 0;
+        const uint64_t inc = uint64_t{pick(4) == 0 ? pick(32768) : pick(1200)} << 16 | fine;
         const uint32_t n = 1 + pick(300);
         // Stretches never pass a loop point, so they end within memory.
-        const uint64_t reach = uint64_t{inc} * n;
+        const uint64_t reach = (inc >> 16) * n + n;
         const uint32_t address = pick(3) == 0 ? top - static_cast<uint32_t>(std::min<uint64_t>(reach >> 9, top)) : 0x1000;
-        const uint32_t pos = address << 9 | pick(512);
-        if ((uint64_t{pos} + reach) >> 9 > top + 8) continue;
+        const uint64_t pos = uint64_t{address << 9 | pick(512)} << 16 | (round & 2 ? pick(65536) : 0);
+        if (((pos >> 16) + reach) >> 9 > top + 8) continue;
         const int64_t left = pick(1u << 31), right = pick(2) ? pick(1u << 31) : 0;
         std::vector<int64_t> a(2 * n, 7), b(2 * n, 7);
         (wide ? gf1mix::addForward16 : gf1mix::addForward8)(mem, pos, inc, n, left, right, a.data());

@@ -126,9 +126,15 @@ TEST_F(CardTest, StoppedVoiceAtSilenceVolumeIsSilent) {
     setRegister8(regVoiceControl, 2);
     const uint32_t at = card.voice(0).position;
     std::vector<int16_t> out = render(4410);
-    // A stopped voice holds its sample (a DC level): at 0x4E20 it is about
-    // -67 dB below its full level, under -70 dBFS at the output.
-    for (int16_t s : out) ASSERT_LE(std::abs(s), 10);
+    // A stopped voice holds its sample (a DC level), but at the driver's
+    // silence level 0x4E20 nothing is heard: a channel at volume 0 is silent.
+    for (int16_t s : out) ASSERT_EQ(s, 0);
+    // One step above it the level is heard again, far down.
+    selectVoice(0);
+    setRegister16(regVolume, 0x4E30);
+    out = render(441);
+    EXPECT_NE(out[0], 0);
+    EXPECT_LE(std::abs(out[0]), 10);
     EXPECT_EQ(card.voice(0).position, at);
     // Parked on the zero bytes of block 0, as the driver parks silent voices: exact silence.
     selectVoice(0);
