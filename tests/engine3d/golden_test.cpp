@@ -1,14 +1,19 @@
 // Whole frames pinned to the bit: the terrain of the opening flight (plain,
 // bent) and the blob scene's five spheres, drawn with the harness's tables.
 // The checksums were taken from this engine; a change to any of them means
-// the engine's arithmetic changed, which must be deliberate.
+// the engine's arithmetic changed, which must be deliberate. A frame that
+// differs is written as golden-<name>.png (grey levels of its palette
+// indices) in the test's folder, so a reader can look at what changed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine3d/sphere.h"
 #include "engine3d/terrain.h"
 #include "harness.h"
+#include "platform/png.h"
 #include "shell/memory.h"
 
 namespace {
@@ -42,10 +47,20 @@ class GoldenFrames : public testing::Test {
         heightMap = slopeShadeMap = nullptr;
         releaseScratch();
     }
-    uint64_t render() {
+    // Renders a frame and compares its checksum; on a mismatch the frame goes
+    // to golden-<name>.png and the message names the file.
+    void expectFrame(uint64_t expected, const std::string& name) {
         std::fill(frame.begin(), frame.end(), 0);
         renderFrameInto(frame.data());
-        return fnv1a(frame);
+        const uint64_t got = fnv1a(frame);
+        if (got == expected) return;
+        uint8_t greys[768];
+        for (int i = 0; i < 256; i++) greys[3 * i] = greys[3 * i + 1] = greys[3 * i + 2] = static_cast<uint8_t>(i >> 2);
+        const std::filesystem::path png = std::filesystem::absolute("golden-" + name + ".png");
+        const bool written = writeIndexedPng(png.string(), screenWidthPixels, screenHeightPixels, frame.data(),
+                                             screenWidthPixels, greys, 256);
+        ADD_FAILURE() << name << ": checksum " << got << ", expected " << expected << "; the frame "
+                      << (written ? "is in " + png.string() : std::string("could not be written"));
     }
 };
 }
@@ -54,13 +69,13 @@ TEST_F(GoldenFrames, Terrain) {
     cameraEye[0] = 0, cameraEye[1] = -300, cameraEye[2] = 400;
     cameraTarget[0] = 150, cameraTarget[1] = 50, cameraTarget[2] = 750;
     terrainCreate();
-    EXPECT_EQ(render(), 15483859474948255205u) << "plain";
+    expectFrame(15483859474948255205u, "terrain-plain");
     bendOn();
     bendFactor = 3000;
-    EXPECT_EQ(render(), 7480355315488909997u) << "bent";
+    expectFrame(7480355315488909997u, "terrain-bent");
 }
 
 TEST_F(GoldenFrames, FiveSpheres) {
     setUpFiveSpheres(true);
-    EXPECT_EQ(render(), 4317348558504520175u);
+    expectFrame(4317348558504520175u, "five-spheres");
 }

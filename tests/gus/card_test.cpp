@@ -188,6 +188,33 @@ TEST_F(CardTest, ResetSilencesEveryVoice) {
     for (int16_t s : render(4410)) ASSERT_EQ(s, 0);
 }
 
+// What the card's documents say a reset leaves (gf1-notes: reset and active
+// voices, timer 1, voice control, ramps): the chip running with its DAC and
+// interrupts on, timer interrupts off, 14 voices active, and every voice and
+// ramp stopped at volume 0, parked over the zero bytes at the start of memory.
+TEST_F(CardTest, DriverResetLeavesTheCardInItsDocumentedRestState) {
+    for (int i = 0; i < 64; ++i) poke(i, 0x70);  // a busy card first
+    for (int v = 0; v < 32; ++v) play(v, 0, 0x40, 2048, 0xF120, 3);
+    setRegister8(regActiveVoices, 0xDF);
+    armTimer1();
+    gusReset();
+    EXPECT_EQ(readRegister8(regReset), 7) << "running, DAC on, interrupts on";
+    EXPECT_EQ(readRegister8(regTimerControl), 0) << "timer interrupts off";
+    EXPECT_EQ(readRegister8(regDmaControl), 0);
+    EXPECT_EQ(readRegister8(regSamplingControl), 0);
+    EXPECT_EQ(card.activeVoices(), 14);
+    for (int a = 0; a < 32; ++a) ASSERT_EQ(card.memory()[a], 0) << "card byte " << a;
+    for (int v = 0; v < 32; ++v) {
+        const Gf1Voice& voice = card.voice(v);
+        EXPECT_EQ(voice.control & 3, 3) << "voice " << v << " stopped";
+        EXPECT_EQ(voice.rampControl & 3, 3) << "voice " << v << " ramp stopped";
+        EXPECT_EQ(voice.volume, 0) << "voice " << v;
+        EXPECT_EQ(voice.position >> 9, 0u) << "voice " << v;  // 20.9: byte addresses
+        EXPECT_EQ(voice.loopStart >> 9, 0u) << "voice " << v;
+        EXPECT_EQ(voice.end >> 9, 4u) << "voice " << v;
+    }
+}
+
 TEST_F(CardTest, FourteenFullVoicesStayWithinFullScale) {
     // The loudest the show can ask: 14 voices of a full-scale square wave, in
     // phase, at the top of the volume table, all on one side.

@@ -244,16 +244,21 @@ TEST_F(RowZero, SampleOffsetRestartsWithOrWithoutANote) {
     EXPECT_NE(channelState[1].flags & keyOn, 0);
 }
 
-int vibratoExpected(int waveform, int position, int depth, int shift) {
-    int shape = waveform == 1 ? 4096 - position * 64 : waveform == 2 ? (position < 64 ? 4096 : -4096)
-                                                                   : vibratoSine[position];
-    return 6847 + ((shape * depth) >> shift);
-}
-
 TEST_F(EffectsTest, VibratoModulatesByWaveformAndTheRowAdvanceRestoresThePeriod) {
+    // C-4 (period 6847) with speed 8, depth 4: the waveform advances an eighth
+    // of a turn a tick. H swings the period by depth x 32 at the waveform's peak
+    // (128 here), U by a quarter of that (32); the sine's eighth-turn value is
+    // 0.7071, so H gives 90 and U 22 there (rounded down).
     struct Case {
-        int command, waveform, shift;
-    } cases[] = {{cmdH, 0, 7}, {cmdU, 0, 9}, {cmdH, 1, 7}, {cmdH, 2, 7}, {cmdH, 3, 7}};
+        int command, waveform;
+        P periods;  // on the note's tick and the four ticks after it
+    } cases[] = {
+        {cmdH, 0, {6847, 6937, 6975, 6937, 6847}},  // sine
+        {cmdU, 0, {6847, 6869, 6879, 6869, 6847}},  // sine, fine
+        {cmdH, 1, {6975, 6943, 6911, 6879, 6847}},  // ramp down
+        {cmdH, 2, {6975, 6975, 6975, 6975, 6719}},  // square
+        {cmdH, 3, {6847, 6937, 6975, 6937, 6847}},  // 3 (random) plays as the sine
+    };
     for (const Case& c : cases) {
         TestModule m;
         // The waveform is set a row ahead; without a vibrato there it stays.
@@ -261,14 +266,12 @@ TEST_F(EffectsTest, VibratoModulatesByWaveformAndTheRowAdvanceRestoresThePeriod)
         channelState[0].vibratoPosition = 0;
         ASSERT_TRUE(start(m));
         runToRow(0, 1);
-        P periods{channelState[0].period}, expect;
+        P periods{channelState[0].period};
         for (int i = 0; i < 4; i++) {
             musicTick();
             periods.push_back(channelState[0].period);
         }
-        // Speed 8: 16 of the 128 steps a tick; depth 4.
-        for (int i = 0; i < 5; i++) expect.push_back(vibratoExpected(c.waveform == 3 ? 0 : c.waveform, 16 * i, 4, c.shift));
-        EXPECT_EQ(periods, expect) << c.command << " waveform " << c.waveform;
+        EXPECT_EQ(periods, c.periods) << c.command << " waveform " << c.waveform;
         musicTick();
         EXPECT_EQ(channelState[0].period, 6847u);
         EXPECT_EQ(channelState[0].savedPeriod, 0u);
