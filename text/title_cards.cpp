@@ -78,8 +78,10 @@ void showOriginTitle() {
     palette[3 * 239 + 0] = palette[3 * 239 + 1] = palette[3 * 239 + 2] = 63;
     beginCard(palette, Dac::blank);
     uint8_t* screen = visibleScreen;
-    if (snapshotFrame) copyWindow(snapshotFrame, 60, 259, 199, 0, screen, 61, 0);  // the landscape, upside down
-    fillBox(screen, 61, 0, 260, 49, 254);                       // the gold band
+    // The opening flight's snapshot, upside down. (A card shown without the
+    // flight having run, as in a test, has no snapshot and no reflection.)
+    if (snapshotFrame) copyWindow(snapshotFrame, 60, 259, 199, 0, screen, 61, 0);
+    fillBox(screen, 61, 0, 260, 49, 254);  // the gold band
     fillBox(screen, 206, 15, 260, 49, 241);
     letterSpacing = 11;
     drawText("morvik 0", screen, 65, 33, 0);
