@@ -31,7 +31,7 @@ frames='
 8400  curl
 9050  curl
 9853  part
-10110 closing, emerging
+10060 closing, emerging
 10500 closing, dissolving
 '
 
