@@ -1,13 +1,15 @@
 // Console output in the browser: the page shows the text screen as a block of
 // text, and the cursor moves along the current line as on a terminal, so the
 // progress marks land on the dots. Each write lets the page repaint, so the
-// marks appear one by one while the precalculation runs (not in still mode,
-// where nothing but the picture is shown).
+// marks appear one by one while the precalculation runs, and takes the keys
+// pressed meanwhile, so Escape and S act during start-up as on the PC (not in
+// still mode, where nothing but the picture is shown).
 #include <emscripten.h>
 
 #include <string>
 
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/run_options.h"
 #include "platform/web_page.h"
 
@@ -22,6 +24,7 @@ void show() {
     if (runOptions.headless) return;
     webShowConsole((screen + line).c_str());
     webWaitAnimationFrame();
+    pollKeys();
 }
 }
 

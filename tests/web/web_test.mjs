@@ -21,6 +21,13 @@ const [pageDir, morvik, chromium] = process.argv.slice(2);
 // (orders 19-23).
 const stills = [300, 3000, 8400];
 let failures = 0;
+// A real click (a user gesture, which the browser asks of pages that play sound).
+async function clickButton(page, id) {
+  const at = await page.evaluate(`(() => { const r = document.getElementById('${id}').getBoundingClientRect();
+                                          return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()`);
+  for (const type of ['mousePressed', 'mouseReleased'])
+    await page.send('Input.dispatchMouseEvent', { type, x: at.x, y: at.y, button: 'left', clickCount: 1 });
+}
 const fail = (what) => { console.error('FAIL: ' + what); failures++; };
 
 let browser;
@@ -71,11 +78,11 @@ try {
   // 2. Real time, with sound.
   const page = await browser.open(`${server.url}/morvik.html`);
   await waitFor(() => page.evaluate('morvikStatus.state === "ready"'), 30, 'the start screen');
-  const button = await page.evaluate(`(() => { const r = document.getElementById('play').getBoundingClientRect();
-                                              return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()`);
-  for (const type of ['mousePressed', 'mouseReleased'])
-    await page.send('Input.dispatchMouseEvent', { type, x: button.x, y: button.y, button: 'left', clickCount: 1 });
+  await clickButton(page, 'play');
   await waitFor(() => page.evaluate('morvikStatus.state === "show"'), 30, 'the show to start');
+  const progress = (await page.evaluate('document.getElementById("console").textContent')).split('\n').pop();
+  if (progress !== 'Evaluating highly complex equations [oooooooooooooo], done.')
+    fail(`the console's last line reads "${progress}"`);
   const status = () => page.evaluate('({ ...morvikStatus, audioTime: window.performance.now() })');
   const before = await status();
   await new Promise((r) => setTimeout(r, 4000));
@@ -107,11 +114,26 @@ try {
   for (const e of page.errors) fail(`real time: ${e}`);
   await page.close();
 
+  // 2b. Where there is no AudioWorklet, a script processor plays the card.
+  const old = await browser.open('about:blank');
+  await old.send('Page.addScriptToEvaluateOnNewDocument', {
+    source: "Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', { get: () => undefined });" });
+  await old.send('Page.navigate', { url: `${server.url}/morvik.html` });
+  await waitFor(() => old.evaluate('morvikStatus.state === "ready"'), 30, 'the start screen');
+  await clickButton(old, 'play');
+  await waitFor(() => old.evaluate('morvikStatus.state === "show"'), 30, 'the show to start');
+  const heard = await waitFor(() => old.evaluate('morvikStatus.audioFrames > 44100 && morvikStatus.audio'), 10,
+                              'the script processor to play a second');
+  if (heard !== 'script-processor') fail(`without an AudioWorklet the sound runs through "${heard}"`);
+  else console.log('without an AudioWorklet: a script processor plays the card');
+  for (const e of old.errors) fail(`script processor: ${e}`);
+  await old.close();
+
   // 3. Starting at a music position, silent: the first picture is that of
   //    frame 26 * 64 * 6 (the soft clock's), or a later one.
   const later = await browser.open(`${server.url}/morvik.html#from=26,0`);
   await waitFor(() => later.evaluate('morvikStatus.state === "ready"'), 30, 'the start screen');
-  await later.evaluate('document.getElementById("silent").click()');
+  await clickButton(later, 'silent');
   const first = await waitFor(() => later.evaluate('morvikStatus.state === "show" && morvikStatus.frame'), 30,
                               'the show to start at 26,0');
   if (first < 26 * 64 * 6 || first > 26 * 64 * 6 + 70) fail(`#from=26,0: the first picture is frame ${first}`);
@@ -120,7 +142,7 @@ try {
   await later.close();
   const bad = await browser.open(`${server.url}/morvik.html#from=99,0`);
   await waitFor(() => bad.evaluate('morvikStatus.state === "ready"'), 30, 'the start screen');
-  await bad.evaluate('document.getElementById("silent").click()');
+  await clickButton(bad, 'silent');
   await waitFor(() => bad.evaluate('morvikStatus.state === "error"'), 30, 'a bad #from to be refused');
   const said = await bad.evaluate('document.getElementById("ended-text").textContent');
   if (!said.includes('--from')) fail(`#from=99,0: the page says "${said}"`);
