@@ -196,9 +196,7 @@ TEST(BlobScene, EndedSceneKeepsItsMemoryUntilTheRendererIsReplaced) {
     int32_t* const cells = blobCells;
     replaceRenderer();
     EXPECT_FALSE(scratchReleaseHeld());
-    uint32_t poison;
-    std::memcpy(&poison, cells, 4);
-    EXPECT_EQ(poison, 0xA5A5A5A5u) << "released when the renderer was replaced";
+    EXPECT_TRUE(releasedScratch(cells, 4 * blobCellSide * blobCellSide)) << "released when the renderer was replaced";
     EXPECT_EQ(allocMemory(16, "the next allocation"), static_cast<void*>(firstAllocation));
     releaseScratch();
 

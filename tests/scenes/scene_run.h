@@ -29,6 +29,30 @@ struct PoisonedScratch {
     ~PoisonedScratch() { poisonReleasedScratch = false; }
 };
 
+// Whether the bytes at `p` were released with PoisonedScratch set: poisoned
+// in an AddressSanitizer build (where reading them would stop the test),
+// filled with 0xA5 otherwise.
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVIK_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVIK_TEST_ASAN 1
+#endif
+#endif
+#ifdef MORVIK_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+inline bool releasedScratch(const void* p, size_t bytes) {
+    return __asan_region_is_poisoned(const_cast<void*>(p), bytes) == p;
+}
+#else
+inline bool releasedScratch(const void* p, size_t bytes) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < bytes; i++)
+        if (b[i] != 0xA5) return false;
+    return true;
+}
+#endif
+
 // What the next script row does to the scratch a scene's end held: the new
 // renderer replaces the old one, and the scene's memory is released then.
 inline void replaceRenderer() {

@@ -170,9 +170,7 @@ TEST(SurfaceScene, EndedSceneKeepsItsMemoryUntilTheRendererIsReplaced) {
     const std::vector<uint8_t> afterEnd = frameOf(screenBuffer);
     int16_t* const heights = surfaceHeights;
     replaceRenderer();
-    uint16_t poison;
-    std::memcpy(&poison, heights, 2);
-    EXPECT_EQ(poison, 0xA5A5u) << "released when the renderer was replaced";
+    EXPECT_TRUE(releasedScratch(heights, 2 * surfaceFineGrid * surfaceFineGrid)) << "released when the renderer was replaced";
 
     startSurface();
     surfaceSceneRefine();
