@@ -25,12 +25,35 @@ int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<
 int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 int32_t wrapMul(int32_t a, int64_t k) { return static_cast<int32_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(k)); }
 
+// n / d truncated toward zero, exactly. While both lie within 2^52 they are
+// exact as doubles and the correctly rounded double quotient is within one of
+// the integer one, which a remainder test puts right: a double division
+// pipelines where an integer one stalls, and a triangle takes up to nineteen.
+int64_t divTrunc(int64_t n, int64_t d) {
+    constexpr int64_t exact = int64_t{1} << 52;
+    if (n <= -exact || n >= exact || d <= -exact || d >= exact) return n / d;
+    int64_t q = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
+    const int64_t r = n - q * d;
+    const int64_t towardD = d > 0 ? 1 : -1;
+    if (n >= 0) {
+        if (r < 0)
+            q -= towardD;
+        else if (r >= (d > 0 ? d : -d))
+            q += towardD;
+    } else {
+        if (r > 0)
+            q += towardD;
+        else if (r <= (d > 0 ? -d : d))
+            q -= towardD;
+    }
+    return q;
+}
+
 // Departure: a 64/32 division whose quotient does not fit 32 bits faulted on
 // the PC; it saturates here. For every triangle the PC could draw the result
 // is the same.
 int32_t divSat(int64_t dividend, int64_t divisor) {
-    const int64_t q = dividend / divisor;
-    return static_cast<int32_t>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
+    return static_cast<int32_t>(std::clamp<int64_t>(divTrunc(dividend, divisor), INT32_MIN, INT32_MAX));
 }
 
 // The per-triangle constants (the PC patched them into drawSpans' code).
@@ -63,6 +86,38 @@ int32_t tableRow(int32_t value88) { return std::clamp(value88 >> 8, 0, shadeRows
 
 // Rows firstRow .. firstRow + rows - 1 of the current triangle, which the
 // caller has already clipped to 0..199.
+// Whether every pixel of an n-pixel span keeps its 8.8 table row within
+// 0..127 from start value `first` and per-pixel step `step`: the values run
+// linearly, so the two ends decide (and no value wraps in between).
+bool rowsInRange(int32_t first, int32_t step, int64_t n) {
+    constexpr int64_t top = int64_t{shadeRows} * 256 - 1;
+    const int64_t lastValue = first + static_cast<int64_t>(step) * (n - 1);
+    return first >= 0 && first <= top && lastValue >= 0 && lastValue <= top;
+}
+
+// One span's pixels. With `clamped`, each row index is clamped to 0..127;
+// without, the caller has checked that none leaves that range, and an 8.8
+// value's row times 256 is the value with its fraction masked off.
+template <bool fogged, bool clamped>
+void drawPixels(uint8_t* pixel, uint8_t* const last, uint32_t uu, uint32_t vv, uint32_t ii, uint32_t ff, uint32_t du,
+                uint32_t dv, uint32_t di, uint32_t df, const uint8_t* texture, const uint8_t* shade, const uint8_t* fog) {
+    // No carries between the packed fields: u and v step exactly in 8.16.
+    for (; pixel < last; pixel++) {
+        const uint8_t texel = texture[((vv >> 8) & 0xFF00) | ((uu >> 16) & 0xFF)];
+        uint8_t colour = clamped ? shade[tableRow(static_cast<int32_t>(ii)) * 256 + texel] : shade[(ii & 0x7F00) | texel];
+        if (fogged) colour = clamped ? fog[tableRow(static_cast<int32_t>(ff)) * 256 + colour] : fog[(ff & 0x7F00) | colour];
+        *pixel = colour;
+        uu += du;
+        vv += dv;
+        ii += di;
+        if (fogged) ff += df;
+    }
+}
+
+// Rows firstRow .. firstRow + rows - 1 of the current triangle, which the
+// caller has already clipped to 0..199. The edge state lives in locals here
+// (the pixel stores could alias it) and goes back to R at the end, for the
+// lower half to continue from.
 template <bool fogged>
 void drawSpans(int64_t rows, int64_t firstRow) {
     uint8_t* line = screenBuffer + firstRow * screenWidthPixels;
@@ -71,46 +126,49 @@ void drawSpans(int64_t rows, int64_t firstRow) {
     const uint8_t* const fog = fogTable;
     // Within a span u and v are 8.16 (the integer part wraps at 256), intensity
     // and fog 8.8: the 16.16 gradients shifted right by 8.
-    const uint32_t du = static_cast<uint32_t>(R.grad[U]), dv = static_cast<uint32_t>(R.grad[V]);
-    const uint32_t di = static_cast<uint32_t>(R.grad[I] >> 8), df = static_cast<uint32_t>(R.grad[F] >> 8);
+    const int32_t gradU = R.grad[U], gradV = R.grad[V], gradI = R.grad[I], gradF = R.grad[F];
+    const uint32_t du = static_cast<uint32_t>(gradU), dv = static_cast<uint32_t>(gradV);
+    const int32_t di = gradI >> 8, df = gradF >> 8;
+    int64_t leftX = R.leftX, rightX = R.rightX;
+    const int64_t leftSlope = R.leftSlope, rightSlope = R.rightSlope;
+    int32_t leftU = R.left[U], leftV = R.left[V], leftI = R.left[I], leftF = R.left[F];
+    const int32_t stepU = R.step[U], stepV = R.step[V], stepI = R.step[I], stepF = R.step[F];
     for (; rows > 0; rows--, line += screenWidthPixels) {
-        int64_t x = R.leftX >> 16;  // floor(xl)
-        int64_t end = std::min(R.rightX >> 16, screenRight);
-        const int sub = static_cast<int>((R.leftX >> 12) & 15);
+        int64_t x = leftX >> 16;  // floor(xl)
+        const int64_t end = std::min(rightX >> 16, screenRight);
+        const int sub = static_cast<int>((leftX >> 12) & 15);
         // u and v move back from the edge to the first pixel's left boundary.
-        int32_t u = wrapSub(R.left[U], R.subU[sub]);
-        int32_t v = wrapSub(R.left[V], R.subV[sub]);
-        int32_t i = R.left[I];
-        int32_t f = R.left[F];
+        int32_t u = wrapSub(leftU, R.subU[sub]);
+        int32_t v = wrapSub(leftV, R.subV[sub]);
+        int32_t i = leftI;
+        int32_t f = leftF;
         if (x < 0) {
             // Advanced in 16.16, before the 8.8 conversion below (the PC may have stepped in 8.8).
-            u = wrapAdd(u, wrapMul(R.grad[U], -x));
-            v = wrapAdd(v, wrapMul(R.grad[V], -x));
-            i = wrapAdd(i, wrapMul(R.grad[I], -x));
-            if (fogged) f = wrapAdd(f, wrapMul(R.grad[F], -x));
+            u = wrapAdd(u, wrapMul(gradU, -x));
+            v = wrapAdd(v, wrapMul(gradV, -x));
+            i = wrapAdd(i, wrapMul(gradI, -x));
+            if (fogged) f = wrapAdd(f, wrapMul(gradF, -x));
             x = 0;
         }
         if (end > x) {
-            uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
-            uint32_t ii = static_cast<uint32_t>(i >> 8), ff = static_cast<uint32_t>(f >> 8);
-            uint8_t* pixel = line + x;
-            uint8_t* const last = line + end;
-            // No carries between the packed fields: u and v step exactly in 8.16.
-            for (; pixel < last; pixel++) {
-                const uint8_t texel = texture[((vv >> 8) & 0xFF00) | ((uu >> 16) & 0xFF)];
-                uint8_t colour = shade[tableRow(static_cast<int32_t>(ii)) * 256 + texel];
-                if (fogged) colour = fog[tableRow(static_cast<int32_t>(ff)) * 256 + colour];
-                *pixel = colour;
-                uu += du;
-                vv += dv;
-                ii += di;
-                if (fogged) ff += df;
-            }
+            const int64_t n = end - x;
+            const int32_t i88 = i >> 8, f88 = f >> 8;
+            const bool inRange = rowsInRange(i88, di, n) && (!fogged || rowsInRange(f88, df, n));
+            auto draw = inRange ? drawPixels<fogged, false> : drawPixels<fogged, true>;
+            draw(line + x, line + end, static_cast<uint32_t>(u), static_cast<uint32_t>(v), static_cast<uint32_t>(i88),
+                 static_cast<uint32_t>(f88), du, dv, static_cast<uint32_t>(di), static_cast<uint32_t>(df), texture, shade,
+                 fog);
         }
-        R.leftX += R.leftSlope;
-        R.rightX += R.rightSlope;
-        for (int a = 0; a < attributeCount; a++) R.left[a] = wrapAdd(R.left[a], R.step[a]);
+        leftX += leftSlope;
+        rightX += rightSlope;
+        leftU = wrapAdd(leftU, stepU);
+        leftV = wrapAdd(leftV, stepV);
+        leftI = wrapAdd(leftI, stepI);
+        leftF = wrapAdd(leftF, stepF);
     }
+    R.leftX = leftX;
+    R.rightX = rightX;
+    R.left[U] = leftU, R.left[V] = leftV, R.left[I] = leftI, R.left[F] = leftF;
 }
 
 void spans(bool fogged, int64_t rows, int64_t firstRow) {
@@ -173,17 +231,17 @@ void drawTriangle(const ScreenTriangle& triangle) {
         if (w == 0 || std::llabs(w) < minimumMiddleWidth) return;
         for (int a = 0; a < attributes; a++) {
             // The attribute on the long edge at the middle row, then its per-pixel gradient.
-            const int32_t onLong = wrapSub(At[a], static_cast<int32_t>(static_cast<int64_t>(wrapSub(At[a], Ab[a])) * Hu / Hl));
+            const int32_t onLong = wrapSub(At[a], static_cast<int32_t>(divTrunc(static_cast<int64_t>(wrapSub(At[a], Ab[a])) * Hu, Hl)));
             R.grad[a] = divSat(static_cast<int64_t>(wrapSub(Am[a], onLong)) * one, w);
         }
         if (slopeLong <= slopeUpper) {  // the long edge is on the left
             R.leftSlope = slopeLong;
             R.rightSlope = slopeUpper;
-            for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(wrapSub(Ab[a], At[a]) / Hl);
+            for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(divTrunc(wrapSub(Ab[a], At[a]), Hl));
         } else {
             R.leftSlope = slopeUpper;
             R.rightSlope = slopeLong;
-            for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(wrapSub(Am[a], At[a]) / Hu);
+            for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(divTrunc(wrapSub(Am[a], At[a]), Hu));
         }
         for (int a = 0; a < attributes; a++) R.left[a] = At[a];
         R.leftX = t->x;
@@ -218,7 +276,7 @@ void drawTriangle(const ScreenTriangle& triangle) {
 
     if (Hd != 0) {
         // The edges go on from where the upper half left them.
-        for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(wrapSub(Ab[a], R.left[a]) / Hd);
+        for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(divTrunc(wrapSub(Ab[a], R.left[a]), Hd));
         if (Ym < 0) {
             advanceRows(-Ym);
             Ym = 0;
