@@ -38,6 +38,10 @@ void* take(MemoryPool& pool, size_t bytes) {
 
 void poison(MemoryPool& pool, size_t from) {
     if (!poisonReleasedScratch || pool.free <= from) return;
+#ifdef MORVIK_ASAN
+    // Alignment gaps of an earlier release may still be poisoned.
+    ASAN_UNPOISON_MEMORY_REGION(pool.base + from, pool.free - from);
+#endif
     std::memset(pool.base + from, 0xA5, pool.free - from);
 #ifdef MORVIK_ASAN
     ASAN_POISON_MEMORY_REGION(pool.base + from, pool.free - from);
