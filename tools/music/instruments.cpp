@@ -143,8 +143,8 @@ Sample makeBass() {
     for (size_t i = 0; i < x.size(); ++i) {
         double t = i / rate, v = 0;
         for (int k = 1; k <= 40; ++k) {
-            double a = (k % 2 ? 1.0 : 0.7) / k * std::exp(-t * (1.2 + 1.1 * k));
-            if (k == 1) a = 0.75 * std::exp(-t * 1.4);
+            double a = (k % 2 ? 1.0 : 0.7) / k * std::exp(-t * (2.0 + 1.1 * k));
+            if (k == 1) a = 0.75 * std::exp(-t * 2.6);
             v += a * std::sin(2 * kPi * k * f0 * t);
         }
         x[i] = std::tanh(1.3 * v) * std::min(1.0, t / 0.002);

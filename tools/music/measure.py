@@ -4,7 +4,7 @@ how its fades fall, how its groove's energy spreads over the spectrum, how
 literally its bars repeat, and how its low end sits between left and right.
 
     tools/music/measure.py build/assets/show.s3m [--morvik-s3m build/app/morvik-s3m]
-                           [--show build/app/morvik] [--json OUT.json]
+                           [--show build/app/morvik] [--channels] [--json OUT.json]
 
 Renders the module with `openmpt123 --samplerate 44100` (16-bit) and with
 `morvik-s3m -o`, then reports:
@@ -23,6 +23,7 @@ Renders the module with `openmpt123 --samplerate 44100` (16-bit) and with
   bar of the song, from the note data;
 - the left/right balance of the 60-150 Hz band over the whole morvik-s3m render
   (that player applies the module's stored pans);
+- with --channels, the RMS and peak level of each channel alone in the groove;
 - with --show, the integrated loudness and true peak of the show's own render
   (ULTRASND=240,1,1,11,7 morvik --headless --wav), from ffmpeg's ebur128 filter.
 
@@ -157,6 +158,26 @@ def order_patterns(path):
     return orders[:orders.index(255)] if 255 in orders else orders
 
 
+def channel_levels(module, tmp):
+    """RMS and peak (dBFS) of each channel alone in the groove, from openmpt
+    renders of copies of the module with every other channel muted."""
+    b = bytearray(open(module, "rb").read())
+    out = []
+    for c in range(14):
+        solo = bytearray(b)
+        for o in range(14):
+            if o != c:
+                solo[0x40 + o] |= 0x80  # bit 7: channel muted
+        path = os.path.join(tmp, f"solo{c}.s3m")
+        open(path, "wb").write(solo)
+        subprocess.run(["openmpt123", "--quiet", "--render", "--force", "--no-float", "--samplerate", str(RATE),
+                        "--output-type", "wav", path], check=True, stdout=subprocess.DEVNULL)
+        x = read_wav(path + ".wav").mean(axis=1)
+        g = x[sample_at(GROOVE_ORDERS[0], 0):sample_at(GROOVE_ORDERS[1], 0)]
+        out.append((level_db(g), 20 * np.log10(max(np.abs(g).max(), 1e-9))))
+    return out
+
+
 def show_loudness(tool, tmp):
     out = os.path.join(tmp, "show.wav")
     env = dict(os.environ, ULTRASND="240,1,1,11,7")
@@ -176,6 +197,7 @@ def main():
     ap.add_argument("--morvik-s3m", default="build/app/morvik-s3m")
     ap.add_argument("--show", help="path of morvik: also measure the show's own render")
     ap.add_argument("--json", help="write the figures to this file")
+    ap.add_argument("--channels", action="store_true", help="also the level of each channel alone in the groove")
     a = ap.parse_args()
 
     fig, ok = {}, True
@@ -251,6 +273,15 @@ def main():
         fig["balance_60_150_db"] = round(float(bal), 2)
         print("Low end in stereo (morvik-s3m render)")
         report("60-150 Hz left/right", f"{bal:+.2f} dB", abs(bal) <= GOALS["balance_db"], "within 1 dB")
+
+        if a.channels:
+            print("Channels alone in the groove (RMS / peak dBFS, openmpt render)")
+            names = ["kick", "snare", "hat", "bass", "pad1", "pad2", "pad3", "lead", "echo", "arp", "bell",
+                     "stab1", "stab2", "fx"]
+            fig["channels"] = {}
+            for name, (rms, peak) in zip(names, channel_levels(a.module, tmp)):
+                fig["channels"][name] = [round(float(rms), 1), round(float(peak), 1)]
+                print(f"  {name:<8} {rms:6.1f} {peak:6.1f}")
 
         if a.show:
             lufs, peak = show_loudness(a.show, tmp)
