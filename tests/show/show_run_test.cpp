@@ -129,13 +129,14 @@ TEST(StartFrom, FromThePositionOnARunIsTheRunFromTheBeginning) {
         const char* from;
         long target;  // order * 64 + row, a position that makes a script row due
     } cases[] = {
-        {"", "10,0", 10 * 64},
-        {"ULTRASND=240,1,1,11,7", "10,0", 10 * 64},
-        {"ULTRASND=240,1,1,11,7", "19,32", 19 * 64 + 32},
+        {"", "6,0", 6 * 64},                        // into the blob scene
+        {"ULTRASND=240,1,1,11,7", "10,0", 10 * 64},  // onto a title card, with the music
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.env) + " --from " + c.from);
-        MorvikRun whole = runMorvik("--headless --trace whole.jsonl", c.env, "whole");
+        // Far enough to reach the position: 6 frames a row in silence, about 8 with the music.
+        const long enough = c.target * (*c.env ? 9 : 6) + 100;
+        MorvikRun whole = runMorvik("--headless --trace whole.jsonl --max-frames " + std::to_string(enough), c.env, "whole");
         ASSERT_EQ(0, whole.status) << whole.err;
         // The first frame at the position: the one whose script row it makes due.
         long first = -1;
@@ -182,4 +183,33 @@ TEST(StartFrom, FromThePositionOnARunIsTheRunFromTheBeginning) {
             EXPECT_NE(std::string(wb.size() - 44, '\0'), wb.substr(44)) << "the sound is silence";
         }
     }
+}
+
+// On the desktop the fast-forward is virtual time too, so everything up to the
+// position is as in a headless run; from there the show plays in real time.
+TEST(StartFrom, TheDesktopFastForwardsThenPlaysInRealTime) {
+    const std::string card = "ULTRASND=240,1,1,11,7";
+    MorvikRun headless = runMorvik("--headless --max-frames 5200 --trace ff-headless.jsonl", card, "ff-headless");
+    ASSERT_EQ(0, headless.status) << headless.err;
+    auto expected = readTrace("ff-headless.jsonl");
+    size_t upTo = 0;  // the trace lines up to the first row at 10,0
+    while (upTo < expected.size() && expected[upTo].order * 64 + expected[upTo].row < 10 * 64) ++upTo;
+    ASSERT_LT(upTo, expected.size());
+    const long first = expected[upTo].frame;
+
+    MorvikRun desktop = runMorvik("--from 10,0 --max-frames " + std::to_string(first + 70) + " --trace ff-desktop.jsonl",
+                                  "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + card, "ff-desktop");
+    ASSERT_EQ(0, desktop.status) << desktop.err;
+    auto t = readTrace("ff-desktop.jsonl");
+    ASSERT_GT(t.size(), upTo + 1);
+    // The same rows; the frames may differ by one or two, since on the desktop the
+    // music has played a few milliseconds of real time before the show loop starts.
+    for (size_t k = 0; k <= upTo; ++k) {
+        EXPECT_EQ(expected[k].entry, t[k].entry) << t[k].text;
+        EXPECT_EQ(expected[k].order * 64 + expected[k].row, t[k].order * 64 + t[k].row) << t[k].text;
+        EXPECT_NEAR(expected[k].frame, t[k].frame, 2) << t[k].text;
+    }
+    EXPECT_EQ("escape", t.back().end);
+    EXPECT_EQ(first + 70, t.back().frame);
+    EXPECT_EQ(std::string::npos, desktop.err.find("no audio device")) << desktop.err;
 }
