@@ -1,13 +1,51 @@
 // morvik: the show.
+//
+// Exit status: 0 the show ended (script or Escape) and every output is whole;
+// 1 an output could not be opened or was lost during the run (named on
+// stderr); 2 a usage error; 70 the exception screen; 128 + the signal's number
+// (130, 143) after SIGINT or SIGTERM, with every output finished up to that frame.
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 #include "app/export_assets.h"
 #include "app/options.h"
+#include "app/show_length.h"
+#include "gus/device_select.h"
 #include "platform/audio.h"
 #include "platform/console.h"
+#include "platform/fatal.h"
+#include "platform/files.h"
 #include "platform/frame_sinks.h"
+#include "platform/memory_pools.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
 #include "platform/trace.h"
 #include "shell/startup.h"
+
+extern "C" char** environ;
+
+namespace {
+void outOfMemory() { fatalError("out of memory"); }
+
+// Every output is opened before the show starts, so one that cannot be written
+// is known before anything runs.
+bool openOutputs() {
+    if (!runOptions.traceFile.empty() && !openTrace(runOptions.traceFile.c_str())) {
+        std::fprintf(stderr, "morvik: --trace: cannot write %s (%s)\n", runOptions.traceFile.c_str(), traceError());
+        return false;
+    }
+    // On a failure the files opened so far are dropped as the program exits
+    // (an OutputFile that was not committed removes its temporary file).
+    if (!audioOpenCapture() || !openFrameSinks()) return false;
+    if (!runOptions.videoFile.empty() && errorStreamIsTerminal()) {
+        uint32_t frames = expectedShowFrames(findUltrasnd(environ) != nullptr);
+        if (runOptions.maxFrames && (frames == 0 || runOptions.maxFrames < frames)) frames = runOptions.maxFrames;
+        frameSinksExpect(frames);
+    }
+    return true;
+}
+}
 
 int main(int argc, char** argv) {
     ParsedCommand parsed = parseMorvikOptions(argc, argv, runOptions);
@@ -26,17 +64,22 @@ int main(int argc, char** argv) {
     case Command::runShow:
         break;
     }
-    if (!runOptions.traceFile.empty() && !openTrace(runOptions.traceFile.c_str())) {
-        std::fprintf(stderr, "morvik: --trace: cannot write %s\n", runOptions.traceFile.c_str());
+    std::set_new_handler(outOfMemory);
+    if (!reserveMemoryPools()) {
+        std::fprintf(stderr, "morvik: out of memory: the memory pools (%zu bytes) cannot be reserved\n",
+                     lowPoolSize + highPoolSize);
         return 1;
     }
-    if (!openFrameSinks()) return 1;
+    installStopSignals();
+    if (!openOutputs()) return 1;
 
     runProgram();
 
-    audioClose();
-    closeFrameSinks();
-    closeTrace();
+    // Each output is finished whole, or reported and removed.
+    bool whole = audioClose();
+    whole = closeFrameSinks() && whole;
+    whole = closeTrace() && whole;
     consoleWrite("\r\n");  // the shell's prompt starts on a line of its own
-    return 0;
+    if (stopExitStatus()) return stopExitStatus();
+    return whole && !anyOutputLost() ? 0 : 1;
 }

@@ -90,6 +90,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (info && !args.outputPath.empty()) {
+        std::fprintf(stderr, "morvik-s3m: --info and -o cannot be combined\n%s", usage);
+        return 2;
+    }
     if (args.path.empty() || (!info && args.outputPath.empty())) {
         std::fputs(usage, stderr);
         return 2;

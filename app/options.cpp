@@ -23,7 +23,7 @@ const char morvikHelp[] =
     "  --every N           every N-th frame\n"
     "  --at LIST           these frames (comma-separated numbers)\n"
     "  --wav FILE          write the sound card's output (44100 Hz, 16-bit stereo)\n"
-    "  --video FILE        encode picture and sound with ffmpeg (.mp4 or .webm)\n"
+    "  --video FILE        encode picture and sound with ffmpeg (.mp4, .mkv or .webm)\n"
     "  --press KEY@FRAME   press esc or s on that frame (0 = during start-up); repeatable\n"
     "  --trace FILE        write what the script did as JSON Lines\n"
     "  --from ORDER,ROW    start at this music position: the show runs there unseen\n"
@@ -33,7 +33,15 @@ const char morvikHelp[] =
     "  --fullscreen        start in full screen\n"
     "  --export-assets DIR write the embedded pictures, palettes and module, and exit\n"
     "  --version           print the version and exit\n"
-    "  --help              print this and exit\n";
+    "  --help              print this and exit\n"
+    "\n"
+    "development:\n"
+    "  --fault KIND        raise a processor fault in the first precalculation step, to\n"
+    "                      see the exception screen: divide, debug, opcode or protection\n"
+    "\n"
+    "exit status: 0 the show ended and every output is whole; 1 an output could not\n"
+    "be written (named on stderr); 2 a usage error; 70 the exception screen;\n"
+    "130 or 143 stopped by SIGINT or SIGTERM, the outputs finished up to that frame.\n";
 
 namespace {
 bool parseNumber(std::string_view text, uint32_t& out) {
@@ -95,6 +103,8 @@ ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& 
             options.wavFile = v;
         } else if (arg == "--video") {
             if (!value(v) || v.empty()) return fail("--video needs a file name");
+            if (!v.ends_with(".mp4") && !v.ends_with(".mkv") && !v.ends_with(".webm"))
+                return fail("--video needs a file name ending in .mp4, .mkv or .webm");
             options.videoFile = v;
         } else if (arg == "--trace") {
             if (!value(v) || v.empty()) return fail("--trace needs a file name");
@@ -132,6 +142,18 @@ ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& 
             options.startFrom = true;
             options.fromOrder = order;
             options.fromRow = row;
+        } else if (arg == "--fault") {
+            if (!value(v)) return fail("--fault needs a kind: divide, debug, opcode or protection");
+            if (v == "divide")
+                options.fault = FaultKind::divide;
+            else if (v == "debug")
+                options.fault = FaultKind::debug;
+            else if (v == "opcode")
+                options.fault = FaultKind::opcode;
+            else if (v == "protection")
+                options.fault = FaultKind::protection;
+            else
+                return fail("--fault needs a kind: divide, debug, opcode or protection");
         } else if (arg == "--export-assets") {
             if (!value(v) || v.empty()) return fail("--export-assets needs a folder");
             result.command = Command::exportAssets;

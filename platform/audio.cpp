@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/audio_device.h"
+#include "platform/files.h"
+#include "platform/frame_sinks.h"
 #include "platform/interrupts.h"
 #include "platform/run_options.h"
 #include "platform/wav_file.h"
@@ -22,12 +24,9 @@ bool started = false;
 bool deviceOpen = false;
 AudioSource source = nullptr;  // set under the interrupt lock, read under it
 
-// Capture: --wav, or a temporary file next to the --video file for the muxer.
+// Capture: --wav, opened before the show (audioOpenCapture).
 WavFile wav;
-std::string capturePath;
-bool captureTried = false;
-bool captureIsTemporary = false;
-bool captureDone = false;
+bool wavLost = false;
 
 // Desktop captures are written by their own thread, so the audio thread never
 // waits for the disk: the audio thread appends under a short lock.
@@ -48,27 +47,20 @@ size_t heldPlayed = 0;      // samples of `held` the device has played
 std::thread wallClock;
 std::atomic<bool> wallClockStop{false};
 
-void removeTemporaryCapture() {
-    if (captureIsTemporary && !capturePath.empty()) std::remove(capturePath.c_str());
+void wavFailed() {
+    if (wavLost) return;
+    wavLost = true;
+    reportLostOutput("--wav: writing " + runOptions.wavFile + " failed (" + wav.errorText() +
+                     "); the sound file is not kept");
 }
 
-void openCapture() {
-    if (captureTried) return;
-    captureTried = true;
-    if (!runOptions.wavFile.empty()) {
-        capturePath = runOptions.wavFile;
-    } else if (!runOptions.videoFile.empty()) {
-        capturePath = runOptions.videoFile + ".audio.wav";
-        captureIsTemporary = true;
-    } else {
-        return;
+// The samples of the run: to the WAV file and to the video's sound track.
+void capture(const int16_t* frames, uint32_t count) {
+    if (wav.isOpen() && !wavLost) {
+        wav.write(frames, count);
+        if (wav.failed()) wavFailed();
     }
-    if (!wav.open(capturePath)) {
-        std::fprintf(stderr, "morvik: cannot write the sound to %s; the run goes on without it\n", capturePath.c_str());
-        capturePath.clear();
-        return;
-    }
-    if (captureIsTemporary) std::atexit(removeTemporaryCapture);
+    frameSinksTakeSound(frames, count);
 }
 
 // Runs the card for `count` frames: its interrupt (the music) runs in here, so
@@ -83,7 +75,7 @@ void renderCard(int16_t* out, uint32_t count) {
 }
 
 void queueCapture(const int16_t* frames, uint32_t count) {
-    if (!wav.isOpen()) return;
+    if (!writer.joinable()) return;
     {
         std::lock_guard<std::mutex> hold(queueLock);
         queued.insert(queued.end(), frames, frames + 2 * static_cast<size_t>(count));
@@ -100,7 +92,7 @@ void writerLoop() {
             batch.swap(queued);
             if (batch.empty() && writerStop) return;
         }
-        wav.write(batch.data(), static_cast<uint32_t>(batch.size() / 2));
+        capture(batch.data(), static_cast<uint32_t>(batch.size() / 2));
         batch.clear();
     }
 }
@@ -143,8 +135,7 @@ void audioStart(AudioSource cardSource) {
         source = cardSource;
     }
     if (runOptions.headless) return;  // headless runs produce samples on request
-    openCapture();
-    if (wav.isOpen()) writer = std::thread(writerLoop);
+    if (wav.isOpen() || frameSinksWantSound()) writer = std::thread(writerLoop);
     const char* why = "";
     deviceOpen = audioDeviceOpen(deviceFill, audioDeviceFrames, &why);
     if (!deviceOpen) {
@@ -153,12 +144,30 @@ void audioStart(AudioSource cardSource) {
     }
 }
 
+bool audioOpenCapture() {
+    if (runOptions.wavFile.empty()) return true;
+    if (wav.open(runOptions.wavFile)) return true;
+    std::fprintf(stderr, "morvik: --wav: cannot write %s (%s)\n", runOptions.wavFile.c_str(), wav.errorText());
+    return false;
+}
+
 void audioRunHeadless(uint32_t sampleFrames) {
-    openCapture();
     static std::vector<int16_t> block;
     block.resize(2 * static_cast<size_t>(sampleFrames));
     renderCard(block.data(), sampleFrames);
-    wav.write(block.data(), sampleFrames);
+    capture(block.data(), sampleFrames);
+}
+
+void audioFramePeriod(uint32_t sampleFrames) {
+    if (runOptions.headless) {
+        audioRunHeadless(sampleFrames);
+    } else if (!started) {
+        // A silent desktop run: no device plays, but its outputs still hold
+        // the run's length of silence, as a headless run's do.
+        static std::vector<int16_t> silence;
+        silence.assign(2 * static_cast<size_t>(sampleFrames), 0);
+        capture(silence.data(), sampleFrames);
+    }
 }
 
 void audioBeginFastForward() {
@@ -174,14 +183,13 @@ void audioRunUnheard(uint32_t sampleFrames) {
 
 void audioEndFastForward() {
     if (runOptions.headless) {
-        openCapture();
-        wav.write(held.data(), static_cast<uint32_t>(held.size() / 2));
+        capture(held.data(), static_cast<uint32_t>(held.size() / 2));
         held.clear();
     }
     fastForward.store(false, std::memory_order_release);
 }
 
-void audioClose() {
+bool audioClose() {
     if (deviceOpen) audioDeviceClose();
     deviceOpen = false;
     if (wallClock.joinable()) {
@@ -196,12 +204,11 @@ void audioClose() {
         queueReady.notify_one();
         writer.join();
     }
-    if (!wav.isOpen() && !runOptions.wavFile.empty() && !captureTried) openCapture();  // a run that made no sound
-    if (wav.isOpen() && !wav.close()) {
-        std::fprintf(stderr, "morvik: writing the sound to %s failed\n", capturePath.c_str());
-        capturePath.clear();
+    if (wav.isOpen()) {
+        if (wavLost)
+            wav.discard();
+        else if (!wav.close())
+            wavFailed();
     }
-    captureDone = true;
+    return !wavLost;
 }
-
-const char* audioCapturePath() { return captureDone && !capturePath.empty() ? capturePath.c_str() : nullptr; }

@@ -23,6 +23,8 @@ using AudioSource = void (*)(int16_t* out, uint32_t frames);
 // the device or the wall clock now; headless runs ask it for samples frame by
 // frame). Called by plugInSoundCard; further calls do nothing.
 void audioStart(AudioSource source);
+// Opens the --wav file, before the show; false after a message when it cannot.
+bool audioOpenCapture();
 // Headless: produce `sampleFrames` output frames now. Without a source they are
 // silence (still written to --wav, so the file lasts as long as the run).
 void audioRunHeadless(uint32_t sampleFrames);
@@ -35,8 +37,10 @@ void audioRunHeadless(uint32_t sampleFrames);
 void audioBeginFastForward();
 void audioRunUnheard(uint32_t sampleFrames);
 void audioEndFastForward();
-// Called at shutdown: stop the device or thread, finish the WAV file.
-void audioClose();
-// The WAV file of this run's sound once audioClose has run (--wav, or a
-// temporary one made for --video, removed at exit); nullptr when there is none.
-const char* audioCapturePath();
+// The frame clock's share of the sound, once per frame period: headless, the
+// card plays the period now; a silent desktop run captures the period's
+// silence; a desktop run with a card does nothing (its device drives the card).
+void audioFramePeriod(uint32_t sampleFrames);
+// Called at shutdown: stop the device or thread, finish the WAV file (whole, or
+// not at all); false when the WAV was lost (it has been reported).
+bool audioClose();

@@ -23,11 +23,12 @@ bool (*fastForwardReached)() = nullptr;  // set while --from fast-forwards
 
 // Output sample frames produced by the end of frame n: n * 44100 * 359200 / 25175000,
 // kept exact so that the sound never drifts from the picture.
-uint64_t samplesAtFrame(uint64_t n) { return n * outputRate * dotsPerFrame / dotClockHz; }
 
 uint32_t samplesInFrame(uint32_t n) { return static_cast<uint32_t>(samplesAtFrame(n) - samplesAtFrame(n - 1)); }
 
 void deliverOne() {
+    // The sound of the frame period comes first (headless: the card plays it now).
+    audioFramePeriod(samplesInFrame(delivered + 1));
     ++delivered;
     frameInterrupt();
     deliverKeysForFrame(delivered);
@@ -58,7 +59,10 @@ void fastForwardUntil(bool (*reached)()) {
     audioBeginFastForward();
 }
 
+uint64_t samplesAtFrame(uint64_t n) { return n * outputRate * dotsPerFrame / dotClockHz; }
+
 void startFrameClock(FrameInterrupt interrupt) {
+    frameSinksStart();
     frameInterrupt = interrupt;
     delivered = 0;
     started = Clock::now();
@@ -76,7 +80,6 @@ void waitForFrameInterrupts() {
     }
     if (runOptions.headless) {
         // Virtual time: the card plays one frame period, then the frame interrupt comes.
-        audioRunHeadless(samplesInFrame(delivered + 1));
         deliverOne();
         return;
     }

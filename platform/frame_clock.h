@@ -18,6 +18,9 @@ void stopFrameClock();
 // Returns once at least one frame interrupt has been delivered. Also delivers key
 // events, and hands the shown picture to the frame sinks.
 void waitForFrameInterrupts();
+// Output sample frames (44100 Hz) produced by the end of frame n:
+// n * 44100 * 359200 / 25175000, exact, so the sound never drifts from the picture.
+uint64_t samplesAtFrame(uint64_t n);
 // Frames delivered since startFrameClock.
 uint32_t framesDelivered();
 

@@ -3,9 +3,18 @@
 #include "platform/desktop.h"
 #include "platform/frame_clock.h"
 #include "platform/run_options.h"
+#include "platform/signals.h"
 
 namespace {
 KeyHandler keyHandler = nullptr;
+bool stopDelivered = false;
+
+// SIGINT or SIGTERM: the run ends as Escape pressed now would end it.
+void deliverStop() {
+    if (stopDelivered || !keyHandler || !stopSignal()) return;
+    stopDelivered = true;
+    keyHandler(scanEscape);
+}
 
 void deliverScripted(uint32_t frame) {
     if (!keyHandler) return;
@@ -30,8 +39,10 @@ void deliverKeysForFrame(uint32_t frame) {
         // --max-frames N ends the show as Escape pressed on frame N would.
         keyHandler(scanEscape);
     }
+    deliverStop();
 }
 
 void pollKeys() {
+    deliverStop();
     if (!runOptions.headless && keyHandler) desktopPumpEvents(keyHandler);
 }

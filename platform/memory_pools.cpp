@@ -1,9 +1,18 @@
 #include "platform/memory_pools.h"
 
-namespace {
-alignas(64) uint8_t lowMemory[lowPoolSize];
-alignas(64) uint8_t highMemory[highPoolSize];
-}
+#include <sys/mman.h>
 
-MemoryPool lowPool{lowMemory, 0, lowPoolSize, "low"};
-MemoryPool highPool{highMemory, 0, highPoolSize, "high"};
+MemoryPool lowPool{nullptr, 0, lowPoolSize, "low"};
+MemoryPool highPool{nullptr, 0, highPoolSize, "high"};
+
+bool reserveMemoryPools() {
+    if (lowPool.base) return true;
+    // One mapping for both, taken at start-up rather than as static arrays, so
+    // that a small address-space limit gives a message instead of a program
+    // that cannot even be loaded. Pages stay untouched (and zero) until used.
+    void* p = mmap(nullptr, lowPoolSize + highPoolSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    lowPool.base = static_cast<uint8_t*>(p);
+    highPool.base = lowPool.base + lowPoolSize;
+    return true;
+}

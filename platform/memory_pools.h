@@ -17,3 +17,8 @@ constexpr size_t highPoolSize = 48 * 1024 * 1024; // extended memory of a well-e
 
 extern MemoryPool lowPool;
 extern MemoryPool highPool;
+
+// Reserves both pools (their bases are nullptr until then); false when the
+// address space cannot hold them. Called at start-up, and by the allocator
+// on first use.
+bool reserveMemoryPools();

@@ -25,7 +25,7 @@ void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 
 // rows: height rows of `rowBytes` bytes, each to be prefixed with filter type 0.
 bool writePng(const std::string& path, int width, int height, uint8_t colourType, const std::vector<uint8_t>& rows,
-              size_t rowBytes, const std::vector<uint8_t>* plte) {
+              size_t rowBytes, const std::vector<uint8_t>* plte, std::string* why) {
     std::vector<uint8_t> raw;
     raw.reserve((rowBytes + 1) * height);
     for (int y = 0; y < height; ++y) {
@@ -34,7 +34,10 @@ bool writePng(const std::string& path, int width, int height, uint8_t colourType
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return false;
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) {
+        if (why) *why = "compression failed";
+        return false;
+    }
     packed.resize(packedSize);
 
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -50,12 +53,12 @@ bool writePng(const std::string& path, int width, int height, uint8_t colourType
     if (plte) chunk(out, "PLTE", *plte);
     chunk(out, "IDAT", packed);
     chunk(out, "IEND", {});
-    return writeWholeFile(path, out.data(), out.size());
+    return writeWholeFile(path, out.data(), out.size(), why);
 }
 }
 
 bool writeIndexedPng(const std::string& path, int width, int height, const uint8_t* pixels, int pitch,
-                     const uint8_t* palette6, int entries) {
+                     const uint8_t* palette6, int entries, std::string* why) {
     std::vector<uint8_t> plte;
     for (int i = 0; i < entries * 3; ++i) {
         uint8_t c = palette6[i] & 63;
@@ -64,10 +67,10 @@ bool writeIndexedPng(const std::string& path, int width, int height, const uint8
     std::vector<uint8_t> rows(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) rows[y * width + x] = pixels[y * pitch + x];
-    return writePng(path, width, height, 3, rows, width, &plte);
+    return writePng(path, width, height, 3, rows, width, &plte, why);
 }
 
-bool writeRgbPng(const std::string& path, int width, int height, const uint8_t* rgb) {
+bool writeRgbPng(const std::string& path, int width, int height, const uint8_t* rgb, std::string* why) {
     std::vector<uint8_t> rows(rgb, rgb + static_cast<size_t>(width) * height * 3);
-    return writePng(path, width, height, 2, rows, static_cast<size_t>(width) * 3, nullptr);
+    return writePng(path, width, height, 2, rows, static_cast<size_t>(width) * 3, nullptr, why);
 }

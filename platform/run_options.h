@@ -13,6 +13,9 @@ struct ScriptedPress {
     uint32_t frame;  // 0 = during start-up, else the frame (1 = the show loop's first)
 };
 
+// --fault KIND: a processor fault raised on purpose, to see the exception screen.
+enum class FaultKind : uint8_t { none, divide, debug, opcode, protection };
+
 struct RunOptions {
     bool headless = false;             // virtual time, no window, no audio device
     uint32_t maxFrames = 0;            // 0 = no limit
@@ -28,6 +31,7 @@ struct RunOptions {
     bool startFrom = false;            // --from ORDER,ROW: start the show at this music position
     uint32_t fromOrder = 0;
     uint32_t fromRow = 0;              // 0..63
+    FaultKind fault = FaultKind::none;  // raised in the first precalculation step
 };
 
 extern RunOptions runOptions;

@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/files.h"
+
 namespace {
-std::FILE* traceOut = nullptr;
+OutputFile traceOut;
+bool tracing = false;
+bool lost = false;
 
 // Names and file names here are the program's own, but escape them anyway so a
 // line is always valid JSON.
@@ -24,36 +28,55 @@ std::string jsonString(std::string_view s) {
     }
     return out + "\"";
 }
+
+void traceFailed() {
+    if (lost) return;
+    lost = true;
+    reportLostOutput("--trace: writing " + traceOut.path() + " failed (" + traceOut.errorText() +
+                     "); the trace is not kept");
+}
+
+void put(const std::string& line) {
+    if (!tracing || lost) return;
+    if (!traceOut.write(line.data(), line.size())) traceFailed();
+}
+
+std::string frameField(uint32_t frame) { return "{\"frame\":" + std::to_string(frame) + ","; }
 }
 
 bool openTrace(const char* path) {
-    traceOut = std::fopen(path, "w");
-    return traceOut != nullptr;
+    tracing = traceOut.open(path);
+    lost = false;
+    return tracing;
 }
 
+const char* traceError() { return traceOut.errorText(); }
+
 void traceScriptRow(uint32_t frame, uint32_t entry, std::string_view action, uint32_t order, uint32_t row) {
-    if (!traceOut) return;
-    std::fprintf(traceOut, "{\"frame\":%u,\"entry\":%u,\"action\":%s,\"order\":%u,\"row\":%u}\n", frame, entry,
-                 jsonString(action).c_str(), order, row);
+    put(frameField(frame) + "\"entry\":" + std::to_string(entry) + ",\"action\":" + jsonString(action) +
+        ",\"order\":" + std::to_string(order) + ",\"row\":" + std::to_string(row) + "}\n");
 }
 
 void traceCapture(uint32_t frame, std::string_view file) {
-    if (!traceOut) return;
-    std::fprintf(traceOut, "{\"frame\":%u,\"capture\":%s}\n", frame, jsonString(file).c_str());
+    put(frameField(frame) + "\"capture\":" + jsonString(file) + "}\n");
 }
 
 void traceCount(uint32_t frame, std::string_view name, uint64_t value) {
-    if (!traceOut) return;
-    std::fprintf(traceOut, "{\"frame\":%u,%s:%llu}\n", frame, jsonString(name).c_str(),
-                 static_cast<unsigned long long>(value));
+    put(frameField(frame) + jsonString(name) + ":" + std::to_string(value) + "}\n");
 }
 
-void traceEnd(uint32_t frame, std::string_view how) {
-    if (!traceOut) return;
-    std::fprintf(traceOut, "{\"frame\":%u,\"end\":%s}\n", frame, jsonString(how).c_str());
-}
+void traceEnd(uint32_t frame, std::string_view how) { put(frameField(frame) + "\"end\":" + jsonString(how) + "}\n"); }
 
-void closeTrace() {
-    if (traceOut) std::fclose(traceOut);
-    traceOut = nullptr;
+bool closeTrace() {
+    if (!tracing) return true;
+    tracing = false;
+    if (lost) {
+        traceOut.discard();
+        return false;
+    }
+    if (!traceOut.commit()) {
+        traceFailed();
+        return false;
+    }
+    return true;
 }

@@ -9,9 +9,13 @@
 #include <cstdint>
 #include <string_view>
 
+// The trace is written whole or not at all (platform/files.h). False when the
+// file cannot be created; traceError says why.
 bool openTrace(const char* path);
+const char* traceError();
 void traceScriptRow(uint32_t frame, uint32_t entry, std::string_view action, uint32_t order, uint32_t row);
 void traceCapture(uint32_t frame, std::string_view file);
 void traceCount(uint32_t frame, std::string_view name, uint64_t value);
 void traceEnd(uint32_t frame, std::string_view how);
-void closeTrace();
+// Puts the finished trace in place; false (after a message) when it was lost.
+bool closeTrace();

@@ -32,23 +32,22 @@ void header(uint8_t* h, uint32_t rate, uint64_t frames) {
 }
 
 bool WavFile::open(const std::string& path, uint32_t sampleRate) {
-    close();
-    file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+    file.discard();
+    if (!file.open(path)) return false;
     rate = sampleRate;
     frames = 0;
     uint8_t h[44];
     header(h, rate, 0);
-    ok = std::fwrite(h, 1, sizeof h, file) == sizeof h;
+    file.write(h, sizeof h);
     return true;
 }
 
 void WavFile::write(const int16_t* samples, uint32_t count) {
-    if (!file) return;
+    if (!file.isOpen() || file.failed()) return;
     const size_t n = 2 * static_cast<size_t>(count);
     if constexpr (std::endian::native == std::endian::little) {
         // The samples are already in the file's byte order: one write.
-        if (std::fwrite(samples, sizeof *samples, n, file) != n) ok = false;
+        if (!file.write(samples, n * sizeof *samples)) return;
     } else {
         uint8_t buf[4096];
         size_t used = 0;
@@ -56,7 +55,7 @@ void WavFile::write(const int16_t* samples, uint32_t count) {
             put16(buf + used, static_cast<uint16_t>(samples[i]));  // little-endian whatever the host
             used += 2;
             if (used == sizeof buf || i + 1 == n) {
-                if (std::fwrite(buf, 1, used, file) != used) ok = false;
+                if (!file.write(buf, used)) return;
                 used = 0;
             }
         }
@@ -65,11 +64,9 @@ void WavFile::write(const int16_t* samples, uint32_t count) {
 }
 
 bool WavFile::close() {
-    if (!file) return ok;
+    if (!file.isOpen()) return !file.failed();
     uint8_t h[44];
     header(h, rate, frames);
-    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, file) != sizeof h) ok = false;
-    if (std::fclose(file) != 0) ok = false;
-    file = nullptr;
-    return ok;
+    file.writeAt(0, h, sizeof h);
+    return file.commit();
 }

@@ -1,28 +1,35 @@
 // A 44.1 kHz stereo 16-bit WAV file written as the samples come. The sizes in
-// the header are filled in when the file is closed.
+// the header are filled in when the file is closed; until then the samples go
+// to a temporary file (platform/files.h), so the name only ever holds a whole WAV.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <string>
+
+#include "platform/files.h"
 
 class WavFile {
 public:
     WavFile() = default;
-    ~WavFile() { close(); }
+    ~WavFile() = default;  // a file never closed is dropped
     WavFile(const WavFile&) = delete;
     WavFile& operator=(const WavFile&) = delete;
 
-    // Creates or truncates the file; false when it cannot be created.
+    // Starts the file; false when it cannot be created (errorText says why).
     bool open(const std::string& path, uint32_t rate = 44100);
-    bool isOpen() const { return file != nullptr; }
+    bool isOpen() const { return file.isOpen(); }
     void write(const int16_t* frames, uint32_t count);  // interleaved left, right
-    // Finishes the header; false when any write failed.
+    // Finishes the header and puts the file in place; false when any write
+    // failed, and then nothing is left behind.
     bool close();
+    // Drops the file: the name keeps what it held.
+    void discard() { file.discard(); }
+    // True once a write has failed (a full disk): the file will not be kept.
+    bool failed() const { return file.failed(); }
+    const char* errorText() const { return file.errorText(); }
     uint64_t framesWritten() const { return frames; }
 
 private:
-    std::FILE* file = nullptr;
+    OutputFile file;
     uint64_t frames = 0;
     uint32_t rate = 44100;
-    bool ok = true;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/trace.h"
@@ -40,13 +41,16 @@ void buildCaptureImage(const uint8_t* screen, const uint8_t* palette6, uint8_t* 
 void captureScreen(const uint8_t* palette6) {
     static uint8_t image[captureFileSize];
     buildCaptureImage(visibleScreen, palette6, image);
-    // Departure: the original wrote without looking at results; here a failed
-    // capture says so once on stderr and the show goes on.
-    if (writeWholeFile(captureName, image, sizeof image)) {
+    // The original wrote without looking at results. Here the file is written
+    // whole or not at all (a symbolic link at the name is replaced, not
+    // followed); a failed capture says so once on stderr, the show goes on, and
+    // the run's exit status tells that an output was lost.
+    std::string why;
+    if (writeWholeFile(captureName, image, sizeof image, &why)) {
         traceCapture(frameCount.load(), captureName);
     } else {
         static bool told = false;
-        if (!told) std::fprintf(stderr, "morvik: cannot write %s; the show goes on without it\n", captureName);
+        if (!told) reportLostOutput(std::string("cannot write ") + captureName + " (" + why + "); the show goes on without it");
         told = true;
     }
 }

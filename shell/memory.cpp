@@ -27,6 +27,8 @@ bool held = false;
 size_t heldLow = 0, heldHigh = 0;
 
 void* take(MemoryPool& pool, size_t bytes) {
+    if (!pool.base && !reserveMemoryPools())
+        fatalError("out of memory: the memory pools (%zu bytes) cannot be reserved", lowPoolSize + highPoolSize);
     size_t start = (pool.free + blockAlign - 1) & ~(blockAlign - 1);
     if (start > pool.size || bytes > pool.size - start) return nullptr;
     pool.free = start + bytes;
