@@ -16,6 +16,7 @@
 #include "platform/sound_card.h"
 #include "platform/interrupts.h"
 #include "platform/run_options.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/wav_file.h"
 
@@ -68,9 +69,12 @@ int renderModule(const LoadedModuleArgs& args) {
     if (length.end == SongEnd::notPlaying)
         std::fprintf(stderr, "morvik-s3m: %s: the order list names no pattern; the WAV is empty\n", args.path.c_str());
 
+    // The WAV is written whole or not at all (platform/files.h). SIGINT or
+    // SIGTERM ends the render where it stands, with a WAV of what was played.
+    installStopSignals();
     WavFile wav;
     if (!wav.open(args.outputPath)) {
-        std::fprintf(stderr, "morvik-s3m: cannot write %s\n", args.outputPath.c_str());
+        std::fprintf(stderr, "morvik-s3m: cannot write %s (%s)\n", args.outputPath.c_str(), wav.errorText());
         return 1;
     }
 
@@ -79,8 +83,7 @@ int renderModule(const LoadedModuleArgs& args) {
     if (!musicStart(args.bytes.data(), args.bytes.size(), args.loop ? musicLoopSong : 0, playerProfile)) {
         std::fprintf(stderr, "morvik-s3m: %s: %s\n", args.path.c_str(), musicError());
         soundShutdown();
-        wav.close();
-        std::remove(args.outputPath.c_str());
+        wav.discard();
         return 1;
     }
     setVoiceCount(player.channelCount);  // 14..32 voices
@@ -95,7 +98,7 @@ int renderModule(const LoadedModuleArgs& args) {
     const bool progress = errorStreamIsTerminal();
     std::vector<int16_t> block(2 * blockFrames);
     uint64_t done = 0;
-    while (done < limit) {
+    while (done < limit && !stopSignal() && !wav.failed()) {
         if (!started && player.orderIndex != 65535) {
             started = true;
             if (done + planned + extra < limit) limit = done + planned + extra;
@@ -114,13 +117,14 @@ int renderModule(const LoadedModuleArgs& args) {
         if (progress && done % (blockFrames * 5) == 0) drawProgress(done, limit);
     }
     if (progress) {
-        drawProgress(limit, limit);
+        if (!stopSignal() && !wav.failed()) drawProgress(limit, limit);
         std::fputc('\n', stderr);
     }
     soundShutdown();
     if (!wav.close()) {
-        std::fprintf(stderr, "morvik-s3m: writing %s failed\n", args.outputPath.c_str());
+        std::fprintf(stderr, "morvik-s3m: writing %s failed (%s); it is not written\n", args.outputPath.c_str(),
+                     wav.errorText());
         return 1;
     }
-    return 0;
+    return stopExitStatus();
 }

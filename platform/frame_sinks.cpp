@@ -114,10 +114,14 @@ bool spawn(std::vector<std::string> args, int in, int err, int fd3, pid_t& pid) 
     return rc == 0;
 }
 
-bool waitFor(pid_t pid) {
+// Waits for the program; true when it exited with status 0. `how` says what
+// became of it otherwise.
+bool waitFor(pid_t pid, std::string* how = nullptr) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return false;
+    if (how && WIFSIGNALED(status)) *how = std::string("ffmpeg was stopped (") + strsignal(WTERMSIG(status)) + ")";
+    if (how && WIFEXITED(status)) *how = "ffmpeg failed with status " + std::to_string(WEXITSTATUS(status));
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -303,7 +307,8 @@ bool closeVideo() {
     soundInput.store(-1);
     if (pictureInput >= 0) close(pictureInput);
     pictureInput = -1;
-    const bool encoded = waitFor(encoder);
+    std::string how;
+    const bool encoded = waitFor(encoder, &how);
     watchChildProcess(-1);
     encoder = -1;
     if (progress) showProgress(true);
@@ -313,7 +318,7 @@ bool closeVideo() {
         ok = false;
     } else if (!ok) {
         std::string why = encoderComplaint();
-        if (why.empty()) why = framesSent ? "ffmpeg failed" : "no frame was shown";
+        if (why.empty()) why = framesSent ? how : "no frame was shown";
         reportLostOutput("--video: " + runOptions.videoFile + " is not written: " + why);
         videoFile.discard();
     }

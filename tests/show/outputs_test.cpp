@@ -1,0 +1,226 @@
+// Outputs are whole or clearly failed: each case runs the program in a folder
+// of its own and checks the exit status, the message, and that no partial or
+// temporary file is left where a whole one is expected.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "run_morvik.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string bin(const char* name) {
+    const char* dir = std::getenv("MORVIK_BIN");
+    return std::string(dir ? dir : ".") + "/" + name;
+}
+
+// A fresh folder for one case.
+fs::path caseFolder(const std::string& name) {
+    fs::path dir = fs::current_path() / ("outputs-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+struct Result {
+    int status;
+    std::string err;
+};
+
+// Runs `command` (a bash command line; $MORVIK and $S3M name the programs) in
+// `dir`, after `setup` (e.g. "ulimit -f 10") in the same subshell. Its stderr
+// reaches the file through a pipe, so a file size limit does not cut it off.
+Result runIn(const fs::path& dir, const std::string& setup, const std::string& command) {
+    std::string script = "cd '" + dir.string() + "' || exit 99\nMORVIK='" + bin("morvik") + "'\nS3M='" +
+                         bin("morvik-s3m") + "'\n{ ( " + (setup.empty() ? "" : setup + " && ") +
+                         "exec env -u ULTRASND " + command + " ) 2>&1 >stdout.txt </dev/null; } | cat >stderr.txt\n" +
+                         "exit ${PIPESTATUS[0]}\n";
+    const std::string file = (dir / "run.sh").string();
+    std::ofstream(file) << script;
+    int rc = std::system(("bash '" + file + "'").c_str());
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, readAll((dir / "stderr.txt").string())};
+}
+
+// The names in `dir` other than the run's own stdout and stderr.
+std::set<std::string> filesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        std::string rel = fs::relative(e.path(), dir).string();
+        if (rel != "stdout.txt" && rel != "stderr.txt" && rel != "run.sh") names.insert(rel);
+    }
+    return names;
+}
+
+bool underAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+}
+
+TEST(Outputs, EveryFailureIsReportedAndLeavesNothingHalfWritten) {
+    struct Case {
+        const char* name;
+        const char* setup;
+        const char* command;
+        int status;
+        const char* message;             // part of stderr
+        std::set<std::string> left;      // what the folder holds afterwards
+    } cases[] = {
+        // Cannot be opened: reported before the show starts.
+        {"wav-folder", "", "$MORVIK --headless --max-frames 5 --wav none/w.wav", 1,
+         "morvik: --wav: cannot write none/w.wav (No such file or directory)", {}},
+        {"trace-folder", "", "$MORVIK --headless --max-frames 5 --trace none/t.jsonl", 1,
+         "morvik: --trace: cannot write none/t.jsonl", {}},
+        {"video-folder", "", "$MORVIK --headless --max-frames 5 --video none/v.mp4", 1,
+         "morvik: --video: cannot write none/v.mp4 (No such file or directory)", {}},
+        {"video-is-a-folder", "mkdir v.mp4", "$MORVIK --headless --max-frames 5 --video v.mp4", 1,
+         "morvik: --video: cannot write v.mp4 (Is a directory)", {"v.mp4"}},
+        {"video-extension", "", "$MORVIK --headless --max-frames 5 --video v.avi", 2,
+         "morvik: --video needs a file name ending in .mp4, .mkv or .webm", {}},
+        {"video-no-ffmpeg", "", "PATH=/nonexistent $MORVIK --headless --max-frames 5 --video v.mp4", 1,
+         "morvik: --video needs ffmpeg, which was not found on PATH", {}},
+        // A full device: the write fails during the run.
+        {"wav-full", "", "$MORVIK --headless --max-frames 5 --wav /dev/full", 1,
+         "morvik: --wav: writing /dev/full failed (No space left on device); the sound file is not kept", {}},
+        {"trace-full", "", "$MORVIK --headless --max-frames 5 --trace /dev/full", 1,
+         "morvik: --trace: writing /dev/full failed (No space left on device); the trace is not kept", {}},
+        // A file size limit (SIGXFSZ is morvik's to ignore): the file is lost
+        // whole, an earlier file of that name is kept as it was.
+        {"wav-limit", "echo old >w.wav && ulimit -f 100", "$MORVIK --headless --max-frames 300 --wav w.wav", 1,
+         "morvik: --wav: writing w.wav failed (File too large); the sound file is not kept", {"w.wav"}},
+        {"png-limit", "mkdir d && ulimit -f 0", "$MORVIK --headless --max-frames 3 --png d --every 1", 1,
+         "morvik: --png: cannot write d/frame-00001.png (File too large); no further frames are written", {"d"}},
+        {"capture-limit", "ulimit -f 10", "$MORVIK --headless --max-frames 3 --press s@2", 1,
+         "morvik: cannot write capture.tga (File too large); the show goes on without it", {}},
+        {"video-limit", "ulimit -f 2", "$MORVIK --headless --max-frames 200 --video v.mp4", 1,
+         "morvik: --video: v.mp4 is not written", {}},
+        {"s3m-limit", "$MORVIK --export-assets a >/dev/null && ulimit -f 100", "$S3M a/show.s3m -o s.wav", 1,
+         "morvik-s3m: writing s.wav failed (File too large); it is not written", {"a"}},
+        {"s3m-info-and-output", "", "$S3M any.s3m --info -o x.wav", 2,
+         "morvik-s3m: --info and -o cannot be combined", {}},
+    };
+    for (const Case& c : cases) {
+        fs::path dir = caseFolder(c.name);
+        Result r = runIn(dir, c.setup, c.command);
+        EXPECT_EQ(c.status, r.status) << c.name << ": " << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(c.message)) << c.name << ": " << r.err;
+        std::set<std::string> left = filesIn(dir);
+        if (std::string(c.name) == "s3m-limit") std::erase_if(left, [](const std::string& n) { return n.starts_with("a/"); });
+        EXPECT_EQ(c.left, left) << c.name;
+        if (std::string(c.name) == "wav-limit") {
+            EXPECT_EQ("old\n", readAll((dir / "w.wav").string()));
+        }
+    }
+}
+
+TEST(Outputs, TooLittleAddressSpaceIsAClearMessage) {
+    if (underAddressSanitizer()) GTEST_SKIP() << "the address sanitizer needs a large address space of its own";
+    fs::path dir = caseFolder("memory");
+    Result r = runIn(dir, "ulimit -v 30000", "$MORVIK --headless --max-frames 1");
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("morvik: out of memory")) << r.err;
+}
+
+// A silent run's sound is silence as long as the run, in the WAV and in the video.
+TEST(Outputs, ASilentRunHasASilentTrackOfItsLength) {
+    fs::path dir = caseFolder("silent");
+    Result r = runIn(dir, "", "$MORVIK --headless --max-frames 140 --wav w.wav --video v.mp4");
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ((std::set<std::string>{"v.mp4", "w.wav"}), filesIn(dir));
+    // 140 frames at 70.086 Hz: 140 * 44100 * 359200 / 25175000 sample frames, 2.0 s.
+    EXPECT_EQ(44u + 140ull * 44100 * 359200 / 25175000 * 4, readAll((dir / "w.wav").string()).size());
+    std::string probe = dir.string() + "/probe.txt";
+    std::system(("ffprobe -v error -show_entries stream=codec_type,duration -of csv=p=0 '" + dir.string() +
+                 "/v.mp4' >'" + probe + "'").c_str());
+    std::string streams = readAll(probe);
+    EXPECT_NE(std::string::npos, streams.find("video,1.99")) << streams;
+    EXPECT_NE(std::string::npos, streams.find("audio,1.9")) << streams;
+}
+
+TEST(Outputs, TheCaptureIsAColourMappedTgaAndALinkAtItsNameIsReplaced) {
+    fs::path dir = caseFolder("capture");
+    Result r = runIn(dir, "echo keep >target.tga && ln -s target.tga capture.tga",
+                     "$MORVIK --headless --press s@100 --max-frames 100");
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_FALSE(fs::is_symlink(dir / "capture.tga"));
+    EXPECT_EQ("keep\n", readAll((dir / "target.tga").string()));
+    EXPECT_EQ((std::set<std::string>{"capture.tga", "target.tga"}), filesIn(dir));
+    std::string out = dir.string() + "/identify.txt";
+    std::system(("identify -format '%m %w %h %r' '" + dir.string() + "/capture.tga' >'" + out + "' 2>&1").c_str());
+    EXPECT_EQ(0u, readAll(out).find("TGA 320 200 PseudoClass")) << readAll(out);  // colour-mapped
+}
+
+// SIGINT (sent to morvik's process group, as a terminal's Ctrl-C is) and
+// SIGTERM end the run as Escape does, with every output finished.
+TEST(Outputs, AStopSignalFinishesEveryOutput) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        fs::path dir = caseFolder(sig == SIGINT ? "sigint" : "sigterm");
+        std::string exe = bin("morvik");
+        const char* argv[] = {exe.c_str(), "--headless", "--wav", "w.wav", "--video", "v.mp4", "--trace", "t.jsonl",
+                              nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+        fs::path previous = fs::current_path();
+        fs::current_path(dir);
+        pid_t pid;
+        extern char** environ;
+        ASSERT_EQ(0, posix_spawn(&pid, exe.c_str(), &actions, &attr, const_cast<char**>(argv), environ));
+        fs::current_path(previous);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+        // Wait until the show has run a second (the sound's temporary file holds it).
+        for (int i = 0; i < 600; ++i) {
+            bool running = false;
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.path().filename().string().starts_with(".w.wav.") && e.file_size() > 200000) running = true;
+            if (running) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (sig == SIGINT)
+            kill(-pid, SIGINT);  // the whole group, as the terminal does
+        else
+            kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << sig;
+        EXPECT_EQ(128 + sig, WEXITSTATUS(status)) << readAll((dir / "stderr.txt").string());
+        EXPECT_EQ((std::set<std::string>{"t.jsonl", "v.mp4", "w.wav"}), filesIn(dir)) << sig;
+        auto t = readTrace((dir / "t.jsonl").string());
+        ASSERT_FALSE(t.empty());
+        EXPECT_EQ("escape", t.back().end);
+        const long frames = t.back().frame;
+        EXPECT_GT(frames, 70);
+        // The WAV holds the run's samples, and sox reads them all.
+        std::string soxi = dir.string() + "/soxi.txt";
+        std::system(("soxi -s '" + dir.string() + "/w.wav' >'" + soxi + "' 2>&1").c_str());
+        EXPECT_EQ(std::to_string(frames * 44100LL * 359200 / 25175000) + "\n", readAll(soxi));
+        // The video is complete up to that frame.
+        std::string probe = dir.string() + "/probe.txt";
+        std::system(("ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames "
+                     "-of csv=p=0 '" + dir.string() + "/v.mp4' >'" + probe + "' 2>&1").c_str());
+        EXPECT_EQ(std::to_string(frames) + "\n", readAll(probe));
+    }
+}
