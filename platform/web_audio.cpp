@@ -51,6 +51,14 @@ void audioRunHeadless(uint32_t sampleFrames) {
     renderCard(block.data(), sampleFrames);  // still mode: nobody listens
 }
 
+// The page writes no WAV; the frame clock's share of the sound is the headless
+// card run (still mode), the desktop-like page plays from webRenderAudio.
+bool audioOpenCapture() { return true; }
+
+void audioFramePeriod(uint32_t sampleFrames) {
+    if (runOptions.headless) audioRunHeadless(sampleFrames);
+}
+
 void audioBeginFastForward() {
     held.clear();
     heldPlayed = 0;
@@ -64,12 +72,11 @@ void audioRunUnheard(uint32_t sampleFrames) {
 
 void audioEndFastForward() { fastForward = false; }
 
-void audioClose() {
+bool audioClose() {
     if (started) webAudioEnd();
     started = false;
+    return true;
 }
-
-const char* audioCapturePath() { return nullptr; }
 
 // `frames` stereo frames for the page, as floats: left at [0, frames), right at
 // [frames, 2 * frames). Silence before the card plays, during a fast-forward and

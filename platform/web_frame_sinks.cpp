@@ -17,6 +17,10 @@ double lastYield = 0;  // ms
 }
 
 bool openFrameSinks() { return true; }
+void frameSinksExpect(uint32_t) {}
+void frameSinksStart() {}
+bool frameSinksWantSound() { return false; }
+void frameSinksTakeSound(const int16_t*, uint32_t) {}
 
 void frameSinksTake(uint32_t frame, const uint8_t* pixels, const uint8_t* palette6) {
     if (!webStillFrame) return;
@@ -32,4 +36,4 @@ void frameSinksTake(uint32_t frame, const uint8_t* pixels, const uint8_t* palett
     }
 }
 
-void closeFrameSinks() {}
+bool closeFrameSinks() { return true; }
