@@ -14,8 +14,7 @@ std::atomic<pid_t> watchedChild{-1};
 void onStopSignal(int sig) {
     if (stopRequested) {
         // The second one: stop now. Only async-signal-safe calls from here.
-        const pid_t child = watchedChild.load();
-        if (child > 0) kill(child, SIGKILL);
+        stopWatchedChild();
         removeTemporaryFiles();
         _exit(128 + sig);
     }
@@ -41,3 +40,8 @@ int stopSignal() { return stopRequested; }
 int stopExitStatus() { return stopRequested ? 128 + stopRequested : 0; }
 
 void watchChildProcess(pid_t pid) { watchedChild.store(pid); }
+
+void stopWatchedChild() {
+    const pid_t child = watchedChild.load();
+    if (child > 0) kill(child, SIGKILL);
+}

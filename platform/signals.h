@@ -16,3 +16,5 @@ int stopSignal();
 int stopExitStatus();
 // A helper process (the video encoder) that a second signal kills; -1 for none.
 void watchChildProcess(pid_t pid);
+// Kills the watched process now; async-signal-safe (for the fault handler).
+void stopWatchedChild();

@@ -17,6 +17,9 @@
 #include "shell/keyboard.h"
 #include "shell/progress.h"
 #include "text/bumped_picture.h"
+#include "platform/faults.h"
+#include "platform/run_options.h"
+#include "shell/exception_screen.h"
 #include "text/closing_tables.h"
 #include "timeline/fader.h"
 #include "timeline/script.h"
@@ -25,6 +28,7 @@
 // The fourteen marks of the progress bar: twelve here and two inside the
 // shade table step. Each step uses memory and results of the ones before it.
 void precalculate() {
+    if (runOptions.fault != FaultKind::none) raiseFault(runOptions.fault);  // --fault, inside step 1
     engineInit();
     allocShadeTable();
     initColourCache();
@@ -54,8 +58,7 @@ void precalculate() {
 }
 
 void runProgram() {
-    // Departure: the PC installed a processor-exception screen first; here a
-    // fault is the operating system's to report.
+    installExceptionScreen();
     consoleWrite(bannerText);
     selectSoundDevice();
     installKeyboardHandler(fadePalette);  // S writes the picture in the fader's full palette
