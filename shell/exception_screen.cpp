@@ -2,7 +2,6 @@
 
 #include "platform/faults.h"
 #include "shell/frame_timer.h"
-#include "timeline/fader.h"
 
 namespace {
 constexpr uint16_t messageColour = 0x0E;   // yellow on black
@@ -41,6 +40,7 @@ const TemplateText screenTemplate[] = {
 // the fault came (0 during start-up).
 const std::atomic<uint32_t>* const watchPointer = &frameCount;
 
+uint8_t* fadeSuspendedFlag = nullptr;  // the fader's fadeSuspended
 bool handlerEntered = false;
 bool screenIsTerminal = false;  // decided at installation: isatty is no business of a handler
 uint16_t screenCells[textColumns * textRows];
@@ -68,7 +68,7 @@ void putBinary(uint16_t* cells, int row, int column, uint32_t value) {
 void exceptionScreen(int exception, const FaultRegisters& r) {
     if (handlerEntered) exitAfterFault(70);  // a second fault while the dump is made
     handlerEntered = true;
-    fadeSuspended = 1;  // the frame interrupt stops touching the palette
+    if (fadeSuspendedFlag) *fadeSuspendedFlag = 1;  // the frame interrupt stops touching the palette
 
     ExceptionState s{};
     s.message = exceptionMessage(exception);
@@ -128,7 +128,8 @@ void drawExceptionScreen(const ExceptionState& s, uint16_t* cells) {
     }
 }
 
-void installExceptionScreen() {
+void installExceptionScreen(uint8_t* fadeSuspended) {
+    fadeSuspendedFlag = fadeSuspended;
     screenIsTerminal = errorStreamIsTerminal();
     installFaultHandlers(exceptionScreen);
 }

@@ -25,5 +25,7 @@ const char* exceptionMessage(int exception);
 // yellow on row 0, the template in light grey from row 1, the values in bright
 // white over the template's blanks.
 void drawExceptionScreen(const ExceptionState& state, uint16_t* cells);
-// Installs the handlers (the first thing start-up does).
-void installExceptionScreen();
+// Installs the handlers (the first thing start-up does). `fadeSuspended` is
+// the fader's flag that the handler sets, so the frame interrupt stops
+// touching the palette.
+void installExceptionScreen(uint8_t* fadeSuspended);

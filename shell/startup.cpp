@@ -58,7 +58,7 @@ void precalculate() {
 }
 
 void runProgram() {
-    installExceptionScreen();
+    installExceptionScreen(&fadeSuspended);
     consoleWrite(bannerText);
     selectSoundDevice();
     installKeyboardHandler(fadePalette);  // S writes the picture in the fader's full palette
