@@ -46,8 +46,8 @@ struct ModuleInfo {
 };
 extern ModuleInfo moduleInfo;
 
-// The writable copy of the module that the loader patches and fetchPattern
-// reads; padded with zero bytes past the end (readableTail) so that the card
+// The writable copy of the module that the loader patches and the order walk
+// reads (through orderEntry and unpackModulePattern); padded with zero bytes past the end (readableTail) so that the card
 // may read a little past the last sample.
 constexpr size_t readableTail = 32;
 extern std::vector<uint8_t> moduleImage;
