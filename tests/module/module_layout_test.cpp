@@ -77,19 +77,25 @@ TEST(ShowModuleHeader, FieldsAreThoseTheShowExpects) {
     for (int c = 0; c < 32; ++c) EXPECT_EQ(mod()[0x40 + c], settings[c]) << "channel setting " << c;
 }
 
-// Players that apply stored pans read the table after the parapointers: kick,
-// snare, bass and lead sit at the card's centre (7), the other channels spread
-// to both sides, and the unused channels carry no pan.
+// Players that apply stored pans read the table after the parapointers. Its 16
+// positions have no exact centre, so kick, snare, bass and lead sit on 7 and 8,
+// just left and just right of it, and their low end balances; the others
+// spread to both sides, and the unused channels carry no pan.
 TEST(ShowModuleHeader, DefaultPansCentreTheLowEndAndSpreadTheRest) {
     const size_t table = 0x60 + kOrders + 2 * (kInstruments + kPatterns);
     const int centred[] = {0, 1, 3, 7};  // kick, snare, bass, lead
-    for (int c : centred) EXPECT_EQ(mod()[table + c], 0x20 | 7) << "channel " << c;
+    int justLeft = 0;
+    for (int c : centred) {
+        EXPECT_TRUE(mod()[table + c] == (0x20 | 7) || mod()[table + c] == (0x20 | 8)) << "channel " << c;
+        justLeft += mod()[table + c] == (0x20 | 7);
+    }
+    EXPECT_EQ(justLeft, 2) << "two of them just left of the centre, two just right";
     int left = 0, right = 0;
     for (int c = 0; c < 32; ++c) {
         const uint8_t p = mod()[table + c];
         if (c >= 14) { EXPECT_EQ(p & 0x20, 0) << "unused channel " << c; continue; }
         ASSERT_EQ(p & 0xF0, 0x20) << "channel " << c;
-        left += (p & 15) < 7, right += (p & 15) > 7;
+        left += (p & 15) < 6, right += (p & 15) > 9;
     }
     EXPECT_GE(left, 3);
     EXPECT_GE(right, 3);

@@ -176,8 +176,10 @@ Sample makePad() {
 // vibrato, so no note wobbles in pitch. The first 6000 bytes are the attack,
 // brighter, settling into the loop.
 Sample makeLead() {
-    const size_t loop = 8192, attack = 6000;
-    const int m = 128;  // 64 bytes a cycle: 522.7 Hz (C5) at C-6
+    // A loop of 16384 bytes holds 256 cycles, so the side voices beat at one
+    // cycle per loop: 1.7 Hz at A4, 3.6 Hz at Bb5, and a few cents at most.
+    const size_t loop = 16384, attack = 6000;
+    const int m = 256;  // 64 bytes a cycle: 522.7 Hz (C5) at C-6
     Noise phases(0x1ead);
     std::vector<double> x(attack + loop * 2, 0.0);
     const struct { int bins; double level; } voices[3] = {{m, 1.0}, {m + 1, 0.3}, {m - 1, 0.22}};
