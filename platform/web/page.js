@@ -52,7 +52,7 @@ var morvikPage = (function () {
   // Sound: the card's samples at 44100 Hz, rendered by the program as they are
   // needed and queued a little ahead of what the output has played.
   const chunkFrames = 512;
-  const queueAhead = 2048;  // 46 ms: what the picture runs ahead of the sound at most
+  const queueAhead = 1536;  // 35 ms: what the picture runs ahead of the sound at most
   let audioContext = null, output = null, audioOn = false, framesSent = 0;
 
   const workletSource = `

@@ -89,7 +89,7 @@ try {
   const after = await status();
   const pictures = after.pictures - before.pictures, audio = after.audioFrames - before.audioFrames;
   console.log(`real time: ${pictures} pictures and ${audio} audio frames (${after.audio}) in 4 s, ` +
-              `${after.underruns} underruns`);
+              `${after.underruns - before.underruns} underruns`);
   if (after.audio !== 'worklet') fail(`real time: audio runs through "${after.audio}", not an AudioWorklet`);
   if (pictures < 60) fail(`real time: only ${pictures} pictures drawn in 4 s`);
   if (audio < 2 * 44100) fail(`real time: only ${audio} audio frames played in 4 s`);
@@ -133,11 +133,12 @@ try {
   //    frame 26 * 64 * 6 (the soft clock's), or a later one.
   const later = await browser.open(`${server.url}/morvik.html#from=26,0`);
   await waitFor(() => later.evaluate('morvikStatus.state === "ready"'), 30, 'the start screen');
+  const clicked = Date.now();
   await clickButton(later, 'silent');
   const first = await waitFor(() => later.evaluate('morvikStatus.state === "show" && morvikStatus.frame'), 30,
                               'the show to start at 26,0');
   if (first < 26 * 64 * 6 || first > 26 * 64 * 6 + 70) fail(`#from=26,0: the first picture is frame ${first}`);
-  else console.log(`#from=26,0: the first picture is frame ${first}`);
+  else console.log(`#from=26,0: the first picture is frame ${first}, ${Date.now() - clicked} ms after the click`);
   for (const e of later.errors) fail(`#from=26,0: ${e}`);
   await later.close();
   const bad = await browser.open(`${server.url}/morvik.html#from=99,0`);
