@@ -3,30 +3,18 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/console_line.h"
+
 namespace {
 // What the current console line shows and where the cursor stands on it, so a
 // forward move can write the same characters again instead of an escape code.
-std::string line;
-size_t cursor = 0;
+ConsoleLine shown;
 }
 
 void consoleWrite(std::string_view text) {
     for (char c : text) {
         std::fputc(c, stdout);
-        if (c == '\n') {
-            line.clear();
-            cursor = 0;
-        } else if (c == '\r') {
-            cursor = 0;
-        } else if (c == '\b') {
-            if (cursor > 0) --cursor;
-        } else {
-            if (cursor < line.size())
-                line[cursor] = c;
-            else
-                line.push_back(c);
-            ++cursor;
-        }
+        shown.put(c);
     }
     std::fflush(stdout);
 }
@@ -34,15 +22,16 @@ void consoleWrite(std::string_view text) {
 void consoleMoveCursor(int columns) {
     std::string bytes;
     if (columns < 0) {
-        for (int i = 0; i < -columns && cursor > 0; ++i) {
+        for (int i = 0; i < -columns && shown.cursor > 0; ++i) {
             bytes.push_back('\b');
-            --cursor;
+            --shown.cursor;
         }
     } else {
         for (int i = 0; i < columns; ++i) {
-            bytes.push_back(cursor < line.size() ? line[cursor] : ' ');
-            if (cursor >= line.size()) line.push_back(' ');
-            ++cursor;
+            std::string& line = shown.text;
+            bytes.push_back(shown.cursor < line.size() ? line[shown.cursor] : ' ');
+            if (shown.cursor >= line.size()) line.push_back(' ');
+            ++shown.cursor;
         }
     }
     // Written directly: the shadow line was updated above.

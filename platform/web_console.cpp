@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/console_line.h"
 #include "platform/keyboard.h"
 #include "platform/run_options.h"
 #include "platform/web_page.h"
@@ -16,13 +17,12 @@
 EM_JS(void, webShowConsole, (const char* text), { morvikPage.showConsole(UTF8ToString(text)); });
 
 namespace {
-std::string screen;    // every finished line, each ending in '\n'
-std::string line;      // the current line
-size_t cursor = 0;     // column on the current line
+std::string screen;  // every finished line, each ending in '\n'
+ConsoleLine line;    // the current line and the cursor on it
 
 void show() {
     if (runOptions.headless) return;
-    webShowConsole((screen + line).c_str());
+    webShowConsole((screen + line.text).c_str());
     webWaitAnimationFrame();
     pollKeys();
 }
@@ -30,30 +30,18 @@ void show() {
 
 void consoleWrite(std::string_view text) {
     for (char c : text) {
-        if (c == '\n') {
-            screen += line + '\n';
-            line.clear();
-            cursor = 0;
-        } else if (c == '\r') {
-            cursor = 0;
-        } else if (c == '\b') {
-            if (cursor > 0) --cursor;
-        } else {
-            if (cursor < line.size())
-                line[cursor] = c;
-            else
-                line.push_back(c);
-            ++cursor;
-        }
+        if (c == '\n') screen += line.text + '\n';
+        line.put(c);
     }
     show();
 }
 
 void consoleMoveCursor(int columns) {
+    size_t& cursor = line.cursor;
     if (columns < 0) {
         cursor = static_cast<size_t>(-columns) > cursor ? 0 : cursor + columns;
     } else {
         cursor += static_cast<size_t>(columns);
-        if (line.size() < cursor) line.resize(cursor, ' ');
+        if (line.text.size() < cursor) line.text.resize(cursor, ' ');
     }
 }
