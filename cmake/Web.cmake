@@ -27,7 +27,7 @@ function(morvik_add_web_page)
   target_link_libraries(morvik_web PRIVATE morvik_startup)
   set(page ${PROJECT_SOURCE_DIR}/platform/web)
   set_target_properties(morvik_web PROPERTIES OUTPUT_NAME morvik SUFFIX ".html"
-    LINK_DEPENDS "${page}/shell.html;${page}/page.js")
+    LINK_DEPENDS "${page}/shell.html;${page}/pre.js;${page}/page.js")
   target_link_options(morvik_web PRIVATE
     -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sASYNCIFY_STACK_SIZE=65536
     -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
@@ -36,5 +36,6 @@ function(morvik_add_web_page)
     -sEXPORTED_RUNTIME_METHODS=callMain,ENV
     -sENVIRONMENT=web -sMINIFY_HTML=0
     --shell-file ${page}/shell.html
+    --pre-js ${page}/pre.js
     --post-js ${page}/page.js)
 endfunction()

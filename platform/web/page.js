@@ -135,7 +135,10 @@ var morvikPage = (function () {
     callMain(args);
   }
 
+  let starting = false;
   async function start(withSound) {
+    if (starting) return;  // a second click while the sound opens
+    starting = true;
     const args = [];
     if (from) args.push('--from', from);
     if (withSound) {
@@ -214,6 +217,18 @@ var morvikPage = (function () {
       $('ended-text').textContent = how === 'escape' ? 'The show was ended with Escape.' : 'The show has ended.';
       show('ended', true);
       $('again').focus();
+    },
+    // A fatal stop's message (from the program's error stream): the show is over.
+    showFault(message) {
+      if (status.state === 'error' || stillFrame !== null) { document.title = 'morvik: ' + message; return; }
+      status.state = 'error';
+      audioOn = false;
+      document.body.classList.remove('show');
+      canvas.style.display = 'none';
+      show('console', false);
+      show('start', false);
+      $('ended-text').textContent = message;
+      show('ended', true);
     },
     showError(message) {
       status.state = 'error';
