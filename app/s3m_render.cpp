@@ -87,6 +87,7 @@ int renderModule(const LoadedModuleArgs& args) {
         return 1;
     }
     setVoiceCount(player.channelCount);  // 14..32 voices
+    if (playerProfile.exactTicks) startExactTicks();
 
     // The measured length counts from the first row; the engine reaches it a few
     // ticks after the start (255 ticks at speed 1), so the plan starts there. A

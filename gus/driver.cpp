@@ -7,6 +7,7 @@
 #include "music/card_hooks.h"
 #include "music/player.h"
 #include "platform/interrupts.h"
+#include "platform/output_rate.h"
 #include "platform/sound_card.h"
 
 uint8_t soundReady = 0;
@@ -63,6 +64,65 @@ void fadeOutRestartingVoices() {
 // Player profile: the fade-out waits for the last interrupt before the full tick.
 bool restartFadeDone = false;
 
+// Player profile: ticks at sample positions, on the card's frame timer. Each
+// tick's half tick (the engine's tick and the fade-out of voices that restart)
+// comes 1 ms before its full tick, when the changes reach the voices. A tick
+// lasts whole output samples, 44100 x 2.5 / tempo rounded down, as openmpt123
+// and xmp make it (861 at tempo 128, against the exact 861.33: the peers'
+// rhythm, to the sample); at a lower mixing rate it is counted in card frames
+// with a 32.32 remainder, so it never drifts from those positions by a frame.
+struct ExactClock {
+    bool on = false;
+    bool nextIsFull = false;  // the next frame-timer interrupt is a full tick
+    uint32_t lead = 0;        // frames from a half tick to its full tick (1 ms)
+    uint32_t tickFrames = 0;  // frames from this full tick to the next
+    uint64_t phase = 0;       // fraction of a frame carried to the next tick, 2^-32 units
+    uint32_t waitLeft = 0;    // frames still to wait beyond what the timer holds
+} exactClock;
+
+// Programs the frame timer for `frames` frames (longer waits go in pieces).
+void armFrameTimer(uint32_t frames) {
+    const uint32_t now = frames > 0xFFFF ? 0xFFFF : frames;
+    exactClock.waitLeft = frames - now;
+    setRegister16(regFrameTimer, static_cast<uint16_t>(now ? now : 1));
+}
+
+void halfTick();
+void fullTick();
+
+// The length of the tick the engine has just computed, in card frames.
+uint32_t exactTickFrames() {
+    const uint64_t rate = voiceMixingRate();
+    // 2.5 / tempo s while playing; the idle tick of 400 units (16 ms) while stopped.
+    const uint64_t samples = player.playing ? exactTickSamples(player.tempo) : uint64_t{outputRate} * idleTickLength / 25000;
+    const uint64_t step = (samples * rate << 32) / outputRate;
+    exactClock.phase += step;
+    const uint32_t frames = static_cast<uint32_t>(exactClock.phase >> 32);
+    exactClock.phase &= 0xFFFFFFFFu;
+    return frames;
+}
+
+void exactHalfTick() {
+    halfTick();
+    exactClock.tickFrames = exactTickFrames();
+}
+
+void exactClockInterrupt() {
+    if (exactClock.waitLeft) {
+        armFrameTimer(exactClock.waitLeft);
+        return;
+    }
+    if (!exactClock.nextIsFull) {
+        exactHalfTick();
+        exactClock.nextIsFull = true;
+        armFrameTimer(exactClock.lead);
+        return;
+    }
+    fullTick();
+    exactClock.nextIsFull = false;
+    armFrameTimer(exactClock.tickFrames - exactClock.lead);
+}
+
 void halfTick() {
     const int voices = static_cast<int>(voiceCount);
     // Every ramp started at the previous full tick is forced to its end level.
@@ -74,7 +134,7 @@ void halfTick() {
         pendingVolume[v] = 0;
     }
     musicTick();
-    if (!musicProfile.quickRamps) fadeOutRestartingVoices();
+    if (!musicProfile.quickRamps || exactClock.on) fadeOutRestartingVoices();
 }
 
 void fullTick() {
@@ -104,6 +164,7 @@ void pokeCardByte(uint32_t address, uint8_t value) {
 }
 
 void gusReset() {
+    exactClock = ExactClock{};  // the reset stops the card's frame timer
     setRegister8(regReset, 0);
     for (int i = 0; i < 5; ++i) cardDelay();
     setRegister8(regReset, 1);
@@ -197,7 +258,27 @@ void setVoiceCount(uint32_t voices) {
 
 uint32_t voiceMixingRate() { return soundCardMixingRate(static_cast<int>(voiceCount)); }
 
+void startExactTicks() {
+    InterruptsOff off;
+    setRegister8(regTimerControl, 0);  // timer 1 no longer interrupts
+    exactClock = ExactClock{};
+    exactClock.on = true;
+    exactClock.lead = voiceMixingRate() / 1000;  // 1 ms, the steepest ramp's length
+    for (uint16_t& p : pendingVolume) p = 0;
+    // The first tick at once: nothing sounds yet, so there is nothing to fade.
+    exactHalfTick();
+    fullTick();
+    armFrameTimer(exactClock.tickFrames - exactClock.lead);
+}
+
 void gusTimerInterrupt() {
+    if (exactClock.on) {
+        gusIn(gusIrqStatus);
+        exactClockInterrupt();
+        portOut8(0x20, 0x20);
+        if (gusIrq > 7) portOut8(0xA0, 0x20);
+        return;
+    }
     gusIn(gusIrqStatus);
     setRegister8(regTimerControl, 0);  // acknowledge timer 1 ...
     writeData8(4);                     // ... and enable its interrupt again

@@ -22,6 +22,11 @@ void soundShutdown();
 // Player profile: play `voices` (14..32) voices; the card's mixing rate falls
 // with the count. Takes the interrupt lock.
 void setVoiceCount(uint32_t voices);
+// Player profile: from now on, music ticks at their exact sample positions
+// (2.5 / tempo seconds apart) on the emulated card's frame timer instead of on
+// timer 1's 4-ms grid, the first one at once. Call after musicStart and
+// setVoiceCount. Takes the interrupt lock.
+void startExactTicks();
 // The card's mixing rate for the current voiceCount.
 uint32_t voiceMixingRate();
 

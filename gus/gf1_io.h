@@ -37,6 +37,7 @@ constexpr uint8_t regActiveVoices = 0x0E;     // 0xC0 + (voices - 1)
 // The emulated card's player mode (platform/gf1_card.h), beyond the chip.
 constexpr uint8_t regFineFrequency = 0x10;    // 16 more fraction bits below the frequency word
 constexpr uint8_t regFinePan = 0x11;          // pan 0..64, constant power, centre exact
+constexpr uint8_t regFrameTimer = 0x12;       // interrupt after this many card frames, 0 = off
 constexpr uint8_t regDmaControl = 0x41;
 constexpr uint8_t regDramLow = 0x43;          // card memory address, low 16 bits
 constexpr uint8_t regDramHigh = 0x44;         // card memory address, bits 19..16

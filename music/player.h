@@ -108,6 +108,10 @@ bool musicStart(const uint8_t* module, size_t moduleSize, uint8_t options,
                 const PlayerProfile& profile = showProfile);
 const char* musicError();
 
+// Player profile (exactTicks): a tick's length in 44.1 kHz output samples,
+// 44100 x 2.5 / tempo rounded down, as openmpt123 and xmp count it.
+inline uint32_t exactTickSamples(uint8_t tempo) { return 44100u * 5 / (2u * (tempo ? tempo : 125u)); }
+
 // One tick of the song; afterwards player.tickLength is the length of the next.
 void musicTick();
 

@@ -37,6 +37,10 @@ struct PlayerProfile {
     bool firstRowOnFirstTick;     // the song's first row starts on the first tick (show: the
                                   // counter starts at 1, so it starts speed - 1 ticks late,
                                   // 255 ticks at speed 1)
+    bool exactTicks;            // ticks at the exact sample positions of 2.5 / tempo seconds, on
+                                // the emulated card's frame timer, the first at sample 0 (show:
+                                // ((125000 / tempo) >> 1) x 40 us on the card's 4-ms timer, the
+                                // first after one interrupt)
     bool exactPitch;            // each voice at its exact frequency, through the emulated card's
                                 // fine frequency (show: the card's word, in steps of the mixing
                                 // rate / 512, about 86 Hz of sample rate)

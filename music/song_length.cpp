@@ -21,6 +21,7 @@ SongLength measureSong(uint64_t maxUnits) {
     // come back to a row, jumps may not.
     std::vector<bool> visited(size_t{65536} * 256);
     bool counting = false;
+    uint64_t exactUnits = 0;  // exact ticks: 40-us units in 32.32
     uint32_t lastOrder = 0xFFFFFFFF, lastRow = 0;
     for (;;) {
         musicTick();
@@ -48,7 +49,15 @@ SongLength measureSong(uint64_t maxUnits) {
             // `speed`, then 1 .. speed - 1): the time counts from the first one.
             counting = true;
         }
-        if (counting) length.units += player.tickLength;
+        if (counting) {
+            if (musicProfile.exactTicks) {
+                // Whole output samples a tick (music/player.h), in units kept to 2^-32.
+                exactUnits += (uint64_t{exactTickSamples(player.tempo)} * 25000 << 32) / 44100;
+                length.units = exactUnits >> 32;
+            } else {
+                length.units += player.tickLength;
+            }
+        }
         if (length.units > maxUnits) {
             length.end = SongEnd::limit;
             return length;

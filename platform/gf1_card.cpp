@@ -24,7 +24,8 @@ constexpr uint32_t rateTable[19] = {44100, 41160, 38587, 36317, 34300, 32494, 30
 
 bool isWordRegister(uint8_t reg) {
     switch (reg & 0x7F) {
-    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x09: case 0x0A: case 0x0B: case 0x10: case 0x43:
+    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x09: case 0x0A: case 0x0B: case 0x10: case 0x12:
+    case 0x43:
         return true;
     default:
         return false;
@@ -132,6 +133,10 @@ void Gf1Card::writeRegister(uint16_t value) {
         v.finePan = Gf1Voice::noFinePan;
         break;
     case 0x10: v.frequencyFine = value; break;                           // player mode
+    case 0x12:  // player mode: the frame timer, frames until it interrupts (0 = off)
+        frameTimerLeft = value;
+        irqStatus &= ~8;
+        break;
     case 0x11: v.finePan = byte > 64 ? Gf1Voice::noFinePan : byte; break;  // player mode
     case 0x0D:
         v.rampControl = static_cast<uint8_t>((byte & 0x7C) | ((byte & 2) ? 3 : (byte & 1)));
@@ -196,6 +201,7 @@ void Gf1Card::resetChip() {
     timerControl = 0;
     irqStatus = 0;
     timer1Running = false;
+    frameTimerLeft = 0;
     dmaControl = 0;
     samplingControl = 0;
 }
@@ -244,6 +250,18 @@ void Gf1Card::advanceTimer(uint32_t cardFrames) {
     }
 }
 
+void Gf1Card::advanceFrameTimer(uint32_t cardFrames) {
+    if (!frameTimerLeft) return;
+    frameTimerLeft -= cardFrames;  // chunks never pass it
+    if (frameTimerLeft) return;
+    irqStatus |= 8;  // the frame timer is the interrupt source (timer 2's bit)
+    if ((resetReg & 4) && interruptHandler && !inInterrupt) {
+        inInterrupt = true;
+        interruptHandler();
+        inInterrupt = false;
+    }
+}
+
 void Gf1Card::produceCardFrames(int32_t* mix, uint32_t frames) {
     while (frames) {
         if (!(resetReg & 1)) {  // held in reset: the chip stands still and is silent
@@ -253,8 +271,10 @@ void Gf1Card::produceCardFrames(int32_t* mix, uint32_t frames) {
         uint32_t chunk = frames;
         uint32_t toTimer = framesToTimerOverflow();
         if (toTimer && toTimer < chunk) chunk = toTimer;
+        if (frameTimerLeft && frameTimerLeft < chunk) chunk = frameTimerLeft;
         mixFrames(mix, chunk);
         advanceTimer(chunk);  // the interrupt runs at the end of the frame in which the timer overflowed
+        advanceFrameTimer(chunk);
         mix += 2 * static_cast<size_t>(chunk);
         frames -= chunk;
     }

@@ -18,6 +18,10 @@
 // voice can play at its exact pitch instead of in steps of the mixing rate
 // / 512; register 0x11 (8-bit) holds a pan of 0..64 on the constant-power law
 // with its centre exact, in place of the 16 pan steps of register 0x0C.
+// Register 0x12 (16-bit, global) is a frame timer: written with n (1..65535),
+// the card raises its interrupt after exactly n more frames at its mixing rate
+// (status bit 3 of P+0x006); 0 stops it. A driver can so place each music
+// tick at its exact sample instead of on timer 1's 4-ms grid.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -88,6 +92,7 @@ private:
     // Frames of the card's own rate until timer 1 next overflows (0 = never).
     uint32_t framesToTimerOverflow() const;
     void advanceTimer(uint32_t cardFrames);
+    void advanceFrameTimer(uint32_t cardFrames);
     // Mixes `frames` card frames into `mix` (left, right, after the master gain,
     // before the output stage's knee); gf1_mix.cpp.
     void mixFrames(int32_t* mix, uint32_t frames);
@@ -112,6 +117,7 @@ private:
     uint8_t dmaControl = 0, samplingControl = 0;
 
     bool timer1Running = false;
+    uint32_t frameTimerLeft = 0;    // player mode: card frames until the frame timer interrupts, 0 = off
     uint32_t timerStepsLeft = 0;    // 80-us steps until timer 1 overflows
     uint32_t timerPhase = 0;        // time since the last step, in 1/(12500 * rate) s units
 

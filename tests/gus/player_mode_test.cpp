@@ -10,8 +10,11 @@
 #include "gus/device_select.h"
 #include "gus/driver.h"
 #include "gus/gf1_io.h"
+#include "music/card_hooks.h"
 #include "music/player.h"
+#include "music/song_length.h"
 #include "platform/gf1_card.h"
+#include "tiny_s3m.h"
 
 namespace {
 class PlayerModeTest : public ::testing::Test {
@@ -150,5 +153,50 @@ TEST_F(PlayerModeTest, PlayerProfileFadesARestartJustBeforeTheNote) {
         if (quick) EXPECT_LE(frames, 48);
         else EXPECT_GT(frames, 60);
     }
+}
+TEST_F(PlayerModeTest, PlayerProfileTicksLastWholeSamplesFromTheFirstSample) {
+    // Speed 1, so every tick enters a row: the row changes mark the ticks (each
+    // engine tick comes 1 ms, 44 frames, before its changes reach the voices).
+    // openmpt123 and xmp count a tick as 44100 x 2.5 / tempo samples rounded down.
+    const CardHooks saved = cardHooks;
+    cardHooks = {[] { return true; }, [] {},
+                 [](uint16_t, uint16_t, uint32_t, const uint8_t*, uint32_t, uint32_t) { return true; }};
+    card.setInterruptHandler(gusTimerInterrupt);
+    TinyInstrument ins;
+    ins.data.assign(64, 0x80);
+    struct Case {
+        uint8_t tempo;
+        uint32_t samples;
+    };
+    for (Case c : {Case{125, 882}, Case{128, 861}, Case{90, 1225}, Case{133, 828}, Case{255, 432}}) {
+        EXPECT_EQ(exactTickSamples(c.tempo), c.samples);
+        std::vector<TinyCell> rows;
+        for (uint8_t r = 0; r < 64; ++r) rows.push_back(TinyCell{r, 0, 255, 0});
+        std::vector<uint8_t> module = tinyS3m(1, c.tempo, 1, {ins}, {rows});
+        ASSERT_TRUE(musicStart(module.data(), module.size(), 0, playerProfile)) << musicError();
+        musicProfile = playerProfile;
+        startExactTicks();
+        std::vector<uint32_t> changes;
+        int lastRow = player.row;
+        EXPECT_EQ(player.orderIndex, 0) << "the first row is entered at once";
+        changes.push_back(0);
+        std::vector<int16_t> out(2);
+        for (uint32_t frame = 1; frame < 40 * c.samples; ++frame) {
+            card.render(out.data(), 1);
+            if (player.row != lastRow) {
+                lastRow = player.row;
+                changes.push_back(frame);
+            }
+        }
+        ASSERT_GE(changes.size(), 30u) << int(c.tempo);
+        EXPECT_EQ(changes[1], c.samples - 44) << int(c.tempo);
+        for (size_t i = 2; i < changes.size(); ++i) ASSERT_EQ(changes[i] - changes[i - 1], c.samples) << int(c.tempo);
+        // The song's measured length counts the same ticks.
+        ASSERT_TRUE(musicStart(module.data(), module.size(), 0, playerProfile));
+        EXPECT_NEAR(measureSong().seconds(), 64 * c.samples / 44100.0, 1e-4) << int(c.tempo);
+    }
+    card.setInterruptHandler(nullptr);
+    cardHooks = saved;
+    gusReset();  // back to timer 1
 }
 }  // namespace
