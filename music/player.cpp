@@ -223,7 +223,10 @@ void musicTick() {
     player.rowAdvanced = false;
     if (!player.playing) return;
     player.tick++;  // 8-bit: speed 0 gives rows of 256 ticks
-    const bool rowAdvance = player.tick == player.speed;
+    // Faithful (show): the row advances only when the counter equals the speed,
+    // so a speed set below the counter waits for the 8-bit wrap.
+    const bool rowAdvance =
+        musicProfile.advanceOnPassedSpeed ? player.tick >= player.speed : player.tick == player.speed;
     player.rowAdvanced = rowAdvance;
     bool repeating = false;  // a pattern delay plays the row again
     if (rowAdvance) {

@@ -37,7 +37,10 @@ struct PlayerProfile {
     bool firstRowOnFirstTick;     // the song's first row starts on the first tick (show: the
                                   // counter starts at 1, so it starts speed - 1 ticks late,
                                   // 255 ticks at speed 1)
-    bool exactTicks;            // ticks at the exact sample positions of 2.5 / tempo seconds, on
+    bool advanceOnPassedSpeed;  // the row advances when the counter reaches or passes the speed,
+                                // so A01 at speed 12 ends the row at once (show: only when it
+                                // equals it; the row waits for the 8-bit wrap, 257 ticks)
+    bool exactTicks;            // ticks of 44100 x 2.5 / tempo output samples rounded down, on
                                 // the emulated card's frame timer, the first at sample 0 (show:
                                 // ((125000 / tempo) >> 1) x 40 us on the card's 4-ms timer, the
                                 // first after one interrupt)
