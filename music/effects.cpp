@@ -147,6 +147,16 @@ void arpeggio(int ch) {
 
 void retrigger(int ch) {
     ChannelState& c = channelState[ch];
+    if (musicProfile.retrigAcrossRows) {
+        // Every y ticks from the note, counted on across Q rows.
+        const uint8_t every = lo(c.retrigMemory);
+        if (every && ++c.retrigCounter >= every) {
+            c.retrigCounter = 0;
+            c.volume = retrigVolume(hi(c.retrigMemory), c.volume);
+            c.flags |= volumeChanged | keyOn;
+        }
+        return;
+    }
     if (--c.retrigCounter == 0) {
         c.retrigCounter = lo(c.retrigMemory);  // without the + 1 of the set-up
         c.volume = retrigVolume(hi(c.retrigMemory), c.volume);
@@ -303,8 +313,17 @@ void offsetSetup(int ch, uint8_t p, bool, uint32_t) {
     c.flags |= keyOn;
 }
 
-void retrigSetup(int ch, uint8_t p, bool, uint32_t) {
+void retrigSetup(int ch, uint8_t p, bool hasNote, uint32_t) {
     ChannelState& c = channelState[ch];
+    if (musicProfile.retrigAcrossRows) {
+        remembered(c.retrigMemory, p);
+        // A note starts the count; a Q row without one counts its first tick
+        // as one more of the running count.
+        if (hasNote) c.retrigCounter = 0;
+        else retrigger(ch);
+        c.tickHandler = retrigger;
+        return;
+    }
     c.retrigCounter = lo(remembered(c.retrigMemory, p)) + 1;
     c.tickHandler = retrigger;
 }

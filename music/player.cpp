@@ -249,21 +249,28 @@ void musicTick() {
     }
     // Faithful: the advance tick scans row + 1 of the buffer before a new
     // pattern is fetched, so a note delayed to tick `speed` sounds there.
-    if (rowAdvance && player.speed == 1 && musicProfile.speedOneRowsAsSt3) {
+    // Faithful (show): undelayed notes sound on counter 1, the tick after the
+    // advance, and the per-tick effects take their first step on that tick too.
+    const bool notesOnAdvance = musicProfile.notesOnRowTick;
+    if (rowAdvance && (notesOnAdvance || (player.speed == 1 && musicProfile.speedOneRowsAsSt3))) {
         // At speed 1 every tick is an advance. The show scans row + 1 before a
         // break, a jump or a new pattern applies, so a row entered that way is
         // passed over and a row holding B or C is cut to no ticks; the player
-        // moves first and then plays the row it is on.
+        // moves first and then plays the row it is on, on its first tick.
         endRowAdvance(repeating);
         if (player.playing) scanRow(1);
     } else {
-        scanRow(player.tick);
+        // A cell's trigger is its delay + 1: the player's row starts at counter 0.
+        scanRow(notesOnAdvance ? static_cast<uint8_t>(player.tick + 1) : player.tick);
         if (rowAdvance) endRowAdvance(repeating);
     }
-    for (int c = musicChannels - 1; c >= 0; c--)
-        if (channelState[c].tickHandler) channelState[c].tickHandler(c);
-    for (int c = musicChannels - 1; c >= 0; c--)
-        if (channelState[c].tickHandler2) channelState[c].tickHandler2(c);
+    // The player's per-tick effects start on the tick after the row's first, as in ST3.
+    if (!(rowAdvance && notesOnAdvance)) {
+        for (int c = musicChannels - 1; c >= 0; c--)
+            if (channelState[c].tickHandler) channelState[c].tickHandler(c);
+        for (int c = musicChannels - 1; c >= 0; c--)
+            if (channelState[c].tickHandler2) channelState[c].tickHandler2(c);
+    }
     for (ChannelState& c : channelState) {
         if ((c.flags & frequencyChanged) && !c.arpeggioSetFrequency)
             c.frequency = c.period ? periodClock / c.period : 0;

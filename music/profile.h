@@ -40,6 +40,11 @@ struct PlayerProfile {
     bool advanceOnPassedSpeed;  // the row advances when the counter reaches or passes the speed,
                                 // so A01 at speed 12 ends the row at once (show: only when it
                                 // equals it; the row waits for the 8-bit wrap, 257 ticks)
+    bool notesOnRowTick;        // a row's notes sound on its first tick and the per-tick effects
+                                // start on the tick after it, as in ST3 (show: notes on the tick
+                                // after the row advance, effects' first step on the same tick)
+    bool retrigAcrossRows;      // Q retriggers every y ticks from the note, counting on across
+                                // Q rows (show: each Q row restarts the count)
     bool exactTicks;            // ticks of 44100 x 2.5 / tempo output samples rounded down, on
                                 // the emulated card's frame timer, the first at sample 0 (show:
                                 // ((125000 / tempo) >> 1) x 40 us on the card's 4-ms timer, the
@@ -47,9 +52,10 @@ struct PlayerProfile {
     bool exactPitch;            // each voice at its exact frequency, through the emulated card's
                                 // fine frequency (show: the card's word, in steps of the mixing
                                 // rate / 512, about 86 Hz of sample rate)
-    bool quickRamps;            // voices that restart fade out at the last timer interrupt before
-                                // their note, and ramps take about 1 ms (show: faded from the half
-                                // tick, a gap of about half a tick, ramps of about 2 ms)
+    bool quickRamps;            // voices that restart fade out just before their note (1 ms with
+                                // exactTicks, else at the last 4-ms interrupt), and ramps take about
+                                // 1 ms (show: faded from the half tick, a gap of about half a tick,
+                                // ramps of about 2 ms)
     bool finePans;              // pan from the channel's 0..64 value on the card's fine pan, the
                                 // centre exact (show: 16 steps, nibble 7 centred, 8 right of it)
 };

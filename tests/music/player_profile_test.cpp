@@ -2,6 +2,8 @@
 // the recipe beside it, against figures on which openmpt123 and xmp agree.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "music/song_length.h"
 #include "music_harness.h"
 
@@ -23,6 +25,61 @@ TEST_F(PlayerProfileTest, SpeedSetBelowTheCounterEndsTheRowAtOnce) {
         ASSERT_TRUE(start(m, 0, *c.profile)) << c.name;
         const SongLength length = measureSong();
         EXPECT_NEAR(length.units / 25000.0, c.seconds, 0.021) << c.name;
+    }
+}
+
+// Runs `ticks` ticks and returns, per tick (0 = the first), channel 0's
+// volume and whether it (re)started its sample, clearing the flags as the
+// driver would.
+struct TickTrace {
+    std::vector<int> volume;
+    std::vector<int> keyOnTicks;
+};
+TickTrace trace(int ticks) {
+    TickTrace t;
+    for (int i = 0; i < ticks; ++i) {
+        musicTick();
+        t.volume.push_back(channelState[0].volume);
+        if (channelState[0].flags & keyOn) t.keyOnTicks.push_back(i);
+        for (ChannelState& c : channelState) c.flags = 0;
+    }
+    return t;
+}
+
+TEST_F(PlayerProfileTest, NotesSoundOnTheRowsFirstTickAndEffectsStartOnTheNext) {
+    // A note with volume 40 and D08: openmpt123 and xmp play 40 on the note's
+    // tick, then 32, 24 ... (ST3 slides on the ticks after the first).
+    TestModule m;
+    m.patterns[0] = {{0, 0, 0x40, 1, 40, 4, 0x08}};
+    ASSERT_TRUE(start(m, 0, playerProfile));
+    TickTrace t = trace(6);
+    EXPECT_EQ(t.keyOnTicks, std::vector<int>{0}) << "the song's first tick plays the first row";
+    EXPECT_EQ(t.volume, (std::vector<int>{40, 32, 24, 16, 8, 0}));
+    // The show: the first tick is the advance, the note comes on the next, and
+    // its slide has already taken a step there.
+    ASSERT_TRUE(start(m, 0, showProfile));
+    t = trace(7);
+    ASSERT_FALSE(t.keyOnTicks.empty());
+    EXPECT_EQ(t.volume[t.keyOnTicks[0]], 32);
+}
+
+TEST_F(PlayerProfileTest, RetriggerCountsFromTheNoteAcrossRows) {
+    // A note with Q04, then Q04 on the next two rows, at speed 6 and tempo 125
+    // (20 ms ticks): openmpt123 and xmp retrigger at +80, +160, +240, +320 ms.
+    TestModule m;
+    m.patterns[0] = {{0, 0, 0x40, 1, -1, 17, 0x04}, {1, 0, -1, 0, -1, 17, 0x04}, {2, 0, -1, 0, -1, 17, 0x04}};
+    struct Case {
+        const PlayerProfile* profile;
+        const char* name;
+        std::vector<int> retriggers;  // ticks after the note
+    };
+    for (const Case& c : {Case{&playerProfile, "player", {4, 8, 12, 16}}, Case{&showProfile, "show", {4, 10, 16}}}) {
+        ASSERT_TRUE(start(m, 0, *c.profile)) << c.name;
+        const TickTrace t = trace(30);
+        ASSERT_FALSE(t.keyOnTicks.empty()) << c.name;
+        std::vector<int> after;
+        for (size_t i = 1; i < t.keyOnTicks.size(); ++i) after.push_back(t.keyOnTicks[i] - t.keyOnTicks[0]);
+        EXPECT_EQ(after, c.retriggers) << c.name;
     }
 }
 }  // namespace
