@@ -2,7 +2,7 @@
 # Builds the show for web browsers into build-web/ (morvik.html, morvik.js,
 # morvik.wasm) with Debian's emscripten, offline, and serves it on 127.0.0.1
 # for a local look: open the address it prints. Installs emscripten if missing.
-#   scripts/web.sh                 build and serve (port 8016, or $MORVIK_WEB_PORT)
+#   scripts/web.sh                 build and serve with node (port 8016, or $MORVIK_WEB_PORT)
 #   scripts/web.sh --build-only    build only
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,5 +35,4 @@ echo "build-web/: morvik.html, morvik.js, morvik.wasm ($((size / 1024)) KiB toge
 
 [ "$build_only" -eq 1 ] && exit 0
 port="${MORVIK_WEB_PORT:-8016}"
-echo "Serving on http://127.0.0.1:$port/morvik.html (Ctrl+C ends it)"
-exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web
+exec node scripts/serve-web.mjs build-web "$port"

@@ -1,32 +1,12 @@
 // A headless Chromium driven over its DevTools protocol through a pipe (file
 // descriptors 3 and 4, messages ending in a NUL byte): no port to open, no
-// package to install. Serves a folder on 127.0.0.1 for the pages it loads.
+// package to install. The pages come from scripts/serve-web.mjs on 127.0.0.1.
 import { spawn } from 'node:child_process';
-import { createServer } from 'node:http';
-import { readFile, mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join, extname } from 'node:path';
+import { join } from 'node:path';
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-
-// Serves `dir` on 127.0.0.1 at a free port; resolves to { url, close }.
-export function serveFolder(dir) {
-  const server = createServer(async (req, res) => {
-    const path = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
-    if (path.includes('..')) { res.writeHead(400).end(); return; }
-    try {
-      const body = await readFile(join(dir, path));
-      res.writeHead(200, { 'Content-Type': types[extname(path)] || 'application/octet-stream' }).end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  return new Promise((resolve, reject) => {
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () =>
-      resolve({ url: `http://127.0.0.1:${server.address().port}`, close: () => server.close() }));
-  });
-}
+export { serveFolder } from '../../scripts/serve-web.mjs';
 
 export class Browser {
   // Starts Chromium; throws with its own words if it cannot start.

@@ -1,0 +1,41 @@
+// Serves a folder over HTTP on 127.0.0.1 only: the browser build for a local
+// look (scripts/web.sh) and for the browser tests (tests/web/).
+//   node scripts/serve-web.mjs DIR PORT
+import { createServer } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { join, extname, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+
+// Serves `dir` on 127.0.0.1 at `port` (0: a free one); resolves to { url, close }.
+export function serveFolder(dir, port = 0) {
+  const server = createServer(async (req, res) => {
+    let path;
+    try {
+      path = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
+    } catch {
+      res.writeHead(400).end();
+      return;
+    }
+    if (path.includes('..') || path.includes('\0')) { res.writeHead(400).end(); return; }
+    if (path === '/') path = '/morvik.html';
+    try {
+      const body = await readFile(join(dir, path));
+      res.writeHead(200, { 'Content-Type': types[extname(path)] || 'application/octet-stream' }).end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  return new Promise((resolve, reject) => {
+    server.on('error', reject);
+    server.listen(port, '127.0.0.1', () =>
+      resolve({ url: `http://127.0.0.1:${server.address().port}`, close: () => server.close() }));
+  });
+}
+
+if (import.meta.url === pathToFileURL(resolve(process.argv[1] || '')).href) {
+  const [dir, port] = process.argv.slice(2);
+  const { url } = await serveFolder(dir, Number(port) || 8016);
+  console.log(`Serving ${dir} on ${url}/morvik.html (Ctrl+C ends it)`);
+}
