@@ -265,9 +265,17 @@ void startExactTicks() {
     exactClock.on = true;
     exactClock.lead = voiceMixingRate() / 1000;  // 1 ms, the steepest ramp's length
     for (uint16_t& p : pendingVolume) p = 0;
-    // The first tick at once: nothing sounds yet, so there is nothing to fade.
+    // The first tick at once: nothing sounds yet, so there is nothing to fade
+    // out, and the first notes start at their level rather than ramping to it.
     exactHalfTick();
     fullTick();
+    for (int v = static_cast<int>(voiceCount) - 1; v >= 0; --v) {
+        if (!pendingVolume[v]) continue;
+        selectVoice(static_cast<uint8_t>(v));
+        setRegister8(regRampControl, rampStop);
+        setRegister16(regVolume, pendingVolume[v]);
+        pendingVolume[v] = 0;
+    }
     armFrameTimer(exactClock.tickFrames - exactClock.lead);
 }
 

@@ -75,13 +75,20 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b, l
 // A note sounds from the full tick after its row (the design's timing), and
 // players differ in where they place the song's first tick: the two envelopes
 // are compared with either one up to half a second ahead.
-double bestCorrelation(const std::vector<double>& ours, const std::vector<double>& theirs) {
+double bestCorrelation(const std::vector<double>& ours, const std::vector<double>& theirs, long lags = 10) {
     double best = -1;
-    for (long lag = -10; lag <= 10; ++lag) {
+    for (long lag = -lags; lag <= lags; ++lag) {
         double c = correlation(ours, theirs, lag);
         if (!std::isnan(c) && c > best) best = c;
     }
     return best;
+}
+
+// The first frame where either channel passes -48 dBFS (130), or -1 when none does.
+long firstSound(const std::vector<int16_t>& stereo) {
+    for (size_t i = 0; i < stereo.size(); ++i)
+        if (std::abs(stereo[i]) > 130) return static_cast<long>(i / 2);
+    return -1;
 }
 
 int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
@@ -89,9 +96,10 @@ int run(const std::string& command) { return std::system((command + " >/dev/null
 // Modules whose envelopes agree with openmpt123's at 0.9 or better; the rest
 // differ in how the engine plays their effects (the test prints each file's figure).
 const char* const agreeing[] = {
-    "mpt_AmigaLimits", "mpt_LoopReset", "mpt_OffsetLoopWraparound", "mpt_OffsetPastSampleEnd", "mpt_PeriodLimitUpper",
-    "mpt_PortaAfterArp", "mpt_RetrigAfterNoteCut", "mpt_RetrigSlide", "openmpt_unittest_test", "xmp_inside_out",
-    "xmp_pattern_jump_mpt_break", "xmp_pattern_jump_st3_break",
+    "mpt_AmigaLimits", "mpt_LoopReset", "mpt_OffsetLoopWraparound", "mpt_OffsetPastSampleEnd", "mpt_OxxMemoryWithRetrig",
+    "mpt_PeriodLimit", "mpt_PeriodLimitUpper", "mpt_PortaAfterArp", "mpt_RetrigAfterNoteCut", "mpt_RetrigSlide",
+    "openmpt_unittest_test", "xmp_data_jack", "xmp_inside_out", "xmp_mm2flash", "xmp_pattern_jump_mpt_break",
+    "xmp_pattern_jump_st3_break", "xmp_pattern_loop_st301",
 };
 // xmp_format_s3m_schism is one row, 0.12 s: two or three 50 ms windows are too few
 // for an envelope to say anything.
@@ -134,9 +142,17 @@ TEST_P(Corpus, RendersAndAgreesWithAnEstablishedPlayerWhereTheEffectsDo) {
     uint32_t theirRate = 0;
     std::vector<int16_t> reference = readWav(theirs, theirRate);
     fs::remove_all(out);
-    const double c = bestCorrelation(envelope(pcm, rate), envelope(reference, theirRate));
+    const std::vector<double> a = envelope(pcm, rate), b = envelope(reference, theirRate);
+    const double c = bestCorrelation(a, b);
     RecordProperty("envelope_correlation", std::to_string(c));
     std::printf("  envelope correlation %.3f\n", c);
+    // The same within +-100 ms, where renders that start together meet; when
+    // each sound starts; and the lengths (openmpt123 renders a song that loops
+    // on to its end).
+    const long ourStart = firstSound(pcm), theirStart = firstSound(reference);
+    std::printf("  within 100 ms %.3f; first sound %.2f ms (openmpt123 %.2f ms); length %.2f s (openmpt123 %.2f s)\n",
+                bestCorrelation(a, b, 2), ourStart * 1000.0 / rate, theirStart * 1000.0 / theirRate,
+                pcm.size() / 2.0 / rate, reference.size() / 2.0 / theirRate);
     if (std::find(std::begin(agreeing), std::end(agreeing), name) != std::end(agreeing)) {
         EXPECT_GE(c, 0.9);
     }
