@@ -38,6 +38,9 @@ void deliverOne() {
 // One frame of the fast-forward: the card's samples of the period, unheard,
 // then the frame interrupt. Once the position is reached this frame is shown.
 void fastForwardOne() {
+#ifdef __EMSCRIPTEN__
+    webKeepAlive();  // the page says it is starting at the position meanwhile
+#endif
     audioRunUnheard(samplesInFrame(delivered + 1));
     ++delivered;
     frameInterrupt();

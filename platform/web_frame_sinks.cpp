@@ -1,7 +1,7 @@
 // The browser's frame sink: in still mode (morvik.html?frame=N) it shows frame N
 // as it is shown at that moment, tells the page, and stops the show there.
-// Still mode runs on virtual time without a pause, so every tenth of a second the
-// browser gets a moment to keep the tab responsive.
+// Still mode runs on virtual time without a pause, so the browser gets a moment
+// now and then to keep the tab responsive.
 #include <emscripten.h>
 
 #include "platform/desktop.h"
@@ -11,10 +11,6 @@
 EM_JS(void, webStillShown, (uint32_t frame), { morvikPage.stillShown(frame); });
 
 uint32_t webStillFrame = 0;
-
-namespace {
-double lastYield = 0;  // ms
-}
 
 bool openFrameSinks() { return true; }
 void frameSinksExpect(uint32_t) {}
@@ -29,11 +25,7 @@ void frameSinksTake(uint32_t frame, const uint8_t* pixels, const uint8_t* palett
         webStillShown(frame);
         webStopHere();
     }
-    const double now = emscripten_get_now();
-    if (now - lastYield > 100) {
-        lastYield = now;
-        webYield();
-    }
+    webKeepAlive();
 }
 
 bool closeFrameSinks() { return true; }

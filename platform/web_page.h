@@ -6,8 +6,10 @@
 
 // Yield to the browser until its next animation frame (the page repaints).
 void webWaitAnimationFrame();
-// Yield to the browser briefly, so a long virtual-time run keeps the tab alive.
-void webYield();
+// In a long run on virtual time (still mode, --from's fast-forward): yields to
+// the browser for a moment once every tenth of a second, so the tab stays
+// responsive and the page can show what it is doing.
+void webKeepAlive();
 // Never returns to the caller: the still mode's last word.
 void webStopHere();
 

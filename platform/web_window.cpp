@@ -17,7 +17,13 @@ EM_ASYNC_JS(void, jsYield, (), { await new Promise(r => setTimeout(r, 0)); });
 EM_ASYNC_JS(void, jsNever, (), { await new Promise(() => {}); });
 
 void webWaitAnimationFrame() { jsAnimationFrame(); }
-void webYield() { jsYield(); }
+void webKeepAlive() {
+    static double lastYield = 0;  // ms
+    const double now = emscripten_get_now();
+    if (now - lastYield < 100) return;
+    lastYield = now;
+    jsYield();
+}
 void webStopHere() { jsNever(); }
 
 namespace {

@@ -16,8 +16,8 @@ var morvikPage = (function () {
   const from = hash.get('from');
 
   // state: loading, ready (the start screen), starting, show, ended, still or error;
-  // frame: the show's frame number of the last picture drawn.
-  const status = { state: 'loading', pictures: 0, frame: 0, audio: 'none', audioFrames: 0, underruns: 0 };
+  // frame, firstFrame: the show's frame number of the last and of the first picture drawn.
+  const status = { state: 'loading', pictures: 0, frame: 0, firstFrame: 0, audio: 'none', audioFrames: 0, underruns: 0 };
   window.morvikStatus = status;
 
   const canvas = $('picture');
@@ -48,6 +48,12 @@ var morvikPage = (function () {
     else document.documentElement.requestFullscreen().catch(() => {});
   }
   $('fullscreen').addEventListener('click', toggleFullscreen);
+  let pointerTimer = 0;
+  window.addEventListener('mousemove', () => {
+    document.body.classList.add('pointer');
+    clearTimeout(pointerTimer);
+    pointerTimer = setTimeout(() => document.body.classList.remove('pointer'), 2000);
+  });
 
   // Sound: the card's samples at 44100 Hz, rendered by the program as they are
   // needed and queued a little ahead of what the output has played.
@@ -173,11 +179,19 @@ var morvikPage = (function () {
       canvas.style.display = on ? 'block' : 'none';
       if (stillFrame === null) show('console', !on);
       if (on) { status.state = 'show'; document.body.classList.add('show'); }
+      // #from: the show runs unseen up to the position first (a second or two).
+      if (on && from && status.pictures === 0) {
+        $('note-text').textContent = 'Starting at order ' + from.replace(',', ', row ') + ' \u2026';
+        show('note', true);
+      }
     },
     drawPicture(rgba, frame) {
       image.data.set(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
       context.putImageData(image, 0, 0);
-      status.pictures++;
+      if (status.pictures++ === 0) {
+        status.firstFrame = frame;
+        show('note', false);
+      }
       status.frame = frame;
     },
     nextKey() { return keys.length ? keys.shift() : -1; },

@@ -129,15 +129,18 @@ try {
   for (const e of old.errors) fail(`script processor: ${e}`);
   await old.close();
 
-  // 3. Starting at a music position, silent: the first picture is that of
-  //    frame 26 * 64 * 6 (the soft clock's), or a later one.
+  // 3. Starting at a music position, silent: the page says so while it runs
+  //    there, and the first picture is that of frame 26 * 64 * 6 (the soft
+  //    clock's row 26 * 64).
   const later = await browser.open(`${server.url}/morvik.html#from=26,0`);
   await waitFor(() => later.evaluate('morvikStatus.state === "ready"'), 30, 'the start screen');
   const clicked = Date.now();
   await clickButton(later, 'silent');
-  const first = await waitFor(() => later.evaluate('morvikStatus.state === "show" && morvikStatus.frame'), 30,
-                              'the show to start at 26,0');
-  if (first < 26 * 64 * 6 || first > 26 * 64 * 6 + 70) fail(`#from=26,0: the first picture is frame ${first}`);
+  const note = await waitFor(() => later.evaluate('document.getElementById("note-text").textContent'), 30,
+                             'the page to say where it starts');
+  if (note !== 'Starting at order 26, row 0 \u2026') fail(`#from=26,0: the page says "${note}"`);
+  const first = await waitFor(() => later.evaluate('morvikStatus.firstFrame'), 30, 'the show to start at 26,0');
+  if (first !== 26 * 64 * 6) fail(`#from=26,0: the first picture is frame ${first}, not ${26 * 64 * 6}`);
   else console.log(`#from=26,0: the first picture is frame ${first}, ${Date.now() - clicked} ms after the click`);
   for (const e of later.errors) fail(`#from=26,0: ${e}`);
   await later.close();
