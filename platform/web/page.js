@@ -37,7 +37,9 @@ var morvikPage = (function () {
     const code = scanCodes[event.code];
     if (code === undefined || (status.state !== 'starting' && status.state !== 'show')) return;
     event.preventDefault();
-    if (event.repeat) return;  // a held key acts once on the way down and once on the way up
+    // Departure: a held key acts once on the way down and once on the way up; the
+    // PC's key repeat would download a capture.tga for every repeat of a held S.
+    if (event.repeat) return;
     keys.push(event.type === 'keyup' ? code | 0x80 : code);
   }
   window.addEventListener('keydown', onKey);

@@ -14,7 +14,7 @@ export class Browser {
     const profile = await mkdtemp(join(tmpdir(), 'morvik-chromium-'));
     const args = [
       '--headless=new', '--remote-debugging-pipe', '--no-first-run', '--no-default-browser-check',
-      '--disable-gpu', '--force-color-profile=srgb', '--force-device-scale-factor=1',
+      '--disable-gpu', '--disable-dev-shm-usage', '--force-color-profile=srgb', '--force-device-scale-factor=1',
       '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
       `--window-size=${width},${height}`, `--user-data-dir=${profile}`, 'about:blank',
     ];
