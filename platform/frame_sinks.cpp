@@ -23,6 +23,7 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/vga.h"
+#include "platform/video_frame.h"
 
 extern "C" char** environ;
 
@@ -50,12 +51,8 @@ uint64_t soundFramesSent = 0;
 uint32_t framesSent = 0;
 OutputFile videoFile;
 
-// The enlargement: scale x scale*1.2 blocks, so every source pixel becomes an
-// exact block of 3x3 or 3x4 (at scale 3). Each source row is enlarged once and
-// copied to the output rows that show it.
-int videoWidth = 0, videoHeight = 0;
-std::vector<uint8_t> rgbFrame;
-std::vector<int> firstRowOf;  // first output row of each source row, and videoHeight at the end
+// The picture for the encoder (platform/video_frame.h).
+VideoFrame videoFrame;
 
 // The progress line (a terminal only).
 bool progress = false;
@@ -145,25 +142,32 @@ bool endsWith(const std::string& s, const char* tail) {
 // settings are the README's ("Video export").
 std::vector<std::string> encoderCommand(const std::string& output) {
     char size[32];
-    std::snprintf(size, sizeof size, "%dx%d", videoWidth, videoHeight);
+    std::snprintf(size, sizeof size, "%dx%d", videoFrame.width, videoFrame.height);
     // Both inputs are raw with every parameter given, so ffmpeg is told not to
     // probe them: probing one pipe for seconds of data while morvik waits to
     // write the other would stall both programs.
     std::vector<std::string> a = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
                                   "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64",
-                                  "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-framerate", frameRate(),
+                                  "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-framerate", frameRate(),
                                   "-i", "pipe:0",
                                   "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "1024",
                                   "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", "pipe:3",
                                   "-map", "0:v", "-map", "1:a"};
+    // The frames are BT.709 limited range (video_frame.h), and say so.
+    a.insert(a.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                       "-color_range", "tv"});
     const std::string& name = runOptions.videoFile;
     if (endsWith(name, ".webm")) {
         a.insert(a.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
                            "-crf", "20", "-b:v", "0", "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a", "192k",
                            "-f", "webm"});
     } else {
-        a.insert(a.end(), {"-c:v", "libx264", "-preset", "veryfast", "-tune", "animation", "-crf", "16",
-                           "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"});
+        // superfast with x264's macroblock tree kept on: half the time of
+        // veryfast for the same quality within 0.3 dB (the flat, blocky
+        // pictures gain most from it); tuned for animation.
+        a.insert(a.end(), {"-c:v", "libx264", "-preset", "superfast", "-tune", "animation", "-x264-params",
+                           "mbtree=1:rc-lookahead=10", "-crf", "16", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a",
+                           "192k"});
         if (endsWith(name, ".mkv"))
             a.insert(a.end(), {"-f", "matroska"});
         else
@@ -205,39 +209,6 @@ void stopFeeding() {
     pictureInput = -1;
 }
 
-void buildEnlargement() {
-    videoWidth = screenWidthPixels * runOptions.scale;
-    videoHeight = 240 * runOptions.scale;  // 4:3, each pixel 1.2 times as tall as wide
-    rgbFrame.resize(static_cast<size_t>(videoWidth) * videoHeight * 3);
-    // Output row y shows source row y * 200 / height (rounded down), so source
-    // row r covers the output rows from ceil(r * height / 200) on.
-    firstRowOf.resize(screenHeightPixels + 1);
-    for (int r = 0; r <= screenHeightPixels; ++r) firstRowOf[r] = (r * videoHeight + screenHeightPixels - 1) / screenHeightPixels;
-}
-
-void enlarge(const uint8_t* pixels, const uint8_t* palette6) {
-    uint8_t rgb[256 * 3];
-    for (int i = 0; i < 256 * 3; ++i) rgb[i] = static_cast<uint8_t>((palette6[i] << 2) | (palette6[i] >> 4));
-    const int scale = runOptions.scale;
-    const size_t rowBytes = static_cast<size_t>(videoWidth) * 3;
-    for (int r = 0; r < screenHeightPixels; ++r) {
-        uint8_t* first = rgbFrame.data() + firstRowOf[r] * rowBytes;
-        uint8_t* out = first;
-        const uint8_t* src = pixels + r * screenWidthPixels;
-        for (int x = 0; x < screenWidthPixels; ++x) {
-            const uint8_t* c = rgb + src[x] * 3;
-            for (int k = 0; k < scale; ++k) {
-                out[0] = c[0];
-                out[1] = c[1];
-                out[2] = c[2];
-                out += 3;
-            }
-        }
-        for (int y = firstRowOf[r] + 1; y < firstRowOf[r + 1]; ++y)
-            std::memcpy(rgbFrame.data() + y * rowBytes, first, rowBytes);
-    }
-}
-
 void showProgress(bool last) {
     const Clock::time_point now = Clock::now();
     if (!last && now - progressShown < std::chrono::milliseconds(250)) return;
@@ -268,7 +239,7 @@ bool openVideo() {
         return false;
     }
     videoFile.releaseDescriptor();  // ffmpeg writes the temporary file by name
-    buildEnlargement();
+    initVideoFrame(videoFrame, runOptions.scale);
     int pictureRead = -1, soundRead = -1, soundWrite = -1;
     encoderLog = memfd_create("ffmpeg-stderr", MFD_CLOEXEC);
     if (!makePipe(pictureRead, pictureInput) || !makePipe(soundRead, soundWrite) || encoderLog < 0 ||
@@ -389,8 +360,8 @@ void frameSinksTake(uint32_t frame, const uint8_t* pixels, const uint8_t* palett
         }
     }
     if (pictureInput >= 0 && !encoderBroken) {
-        enlarge(pixels, palette6);
-        if (sendAll(pictureInput, rgbFrame.data(), rgbFrame.size()))
+        fillVideoFrame(videoFrame, pixels, palette6);
+        if (sendAll(pictureInput, videoFrame.planes.data(), videoFrame.planes.size()))
             ++framesSent;
         else
             stopFeeding();  // ffmpeg stopped taking frames; closeVideo says why

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "platform/files.h"
+#include "platform/wav_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// A folder of its own for each case (CTest runs them side by side).
+fs::path folder() {
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    fs::path dir = fs::current_path() / (std::string("outputfile-") + test->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::string> names(const fs::path& dir) {
+    std::set<std::string> n;
+    for (const auto& e : fs::directory_iterator(dir)) n.insert(e.path().filename().string());
+    return n;
+}
+}
+
+TEST(OutputFile, TheNameHoldsTheOldFileUntilTheNewOneIsWhole) {
+    fs::path dir = folder();
+    const std::string name = (dir / "out.bin").string();
+    ASSERT_TRUE(writeWholeFile(name, "old", 3));
+    chmod(name.c_str(), 0640);
+    OutputFile f;
+    ASSERT_TRUE(f.open(name));
+    ASSERT_TRUE(f.write("new bytes", 9));
+    EXPECT_EQ("old", contents(name));  // not yet
+    EXPECT_EQ(2u, names(dir).size());  // the name and the temporary file
+    ASSERT_TRUE(f.writeAt(0, "N", 1));
+    ASSERT_TRUE(f.commit());
+    EXPECT_EQ("New bytes", contents(name));
+    EXPECT_EQ((std::set<std::string>{"out.bin"}), names(dir));
+    struct stat st {};
+    stat(name.c_str(), &st);
+    EXPECT_EQ(0640u, st.st_mode & 07777);  // a replaced file keeps its permissions
+}
+
+TEST(OutputFile, ADiscardedOrFailedFileLeavesNothing) {
+    fs::path dir = folder();
+    {
+        OutputFile f;
+        ASSERT_TRUE(f.open((dir / "a").string()));
+        f.write("x", 1);
+        f.discard();
+    }
+    {
+        OutputFile f;  // dropped without commit: discarded
+        ASSERT_TRUE(f.open((dir / "b").string()));
+        f.write("x", 1);
+    }
+    {
+        WavFile w;  // a WAV never closed is dropped too
+        ASSERT_TRUE(w.open((dir / "c.wav").string()));
+    }
+    EXPECT_TRUE(names(dir).empty());
+    OutputFile missing;
+    EXPECT_FALSE(missing.open((dir / "no/such/folder").string()));
+    EXPECT_STREQ("No such file or directory", missing.errorText());
+    fs::create_directories(dir / "folder");
+    OutputFile folderAtName;
+    EXPECT_FALSE(folderAtName.open((dir / "folder").string()));
+    EXPECT_STREQ("Is a directory", folderAtName.errorText());
+}
+
+TEST(OutputFile, ALinkIsReplacedAndADeviceWrittenInPlace) {
+    fs::path dir = folder();
+    std::ofstream(dir / "target") << "keep";
+    fs::create_symlink("target", dir / "link");
+    ASSERT_TRUE(writeWholeFile((dir / "link").string(), "mine", 4));
+    EXPECT_FALSE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ("mine", contents(dir / "link"));
+    EXPECT_EQ("keep", contents(dir / "target"));
+    // A link to a device names that device: written through, the link stays.
+    fs::create_symlink("/dev/null", dir / "null");
+    EXPECT_TRUE(writeWholeFile((dir / "null").string(), "gone", 4));
+    EXPECT_TRUE(fs::is_symlink(dir / "null"));
+    std::string why;
+    EXPECT_FALSE(writeWholeFile("/dev/full", "full", 4, &why));
+    EXPECT_EQ("No space left on device", why);
+    EXPECT_EQ((std::set<std::string>{"link", "null", "target"}), names(dir));
+}
+
+TEST(OutputFile, RegisteredTemporaryFilesAreRemovedByTheHandlersRoutine) {
+    fs::path dir = folder();
+    OutputFile f;
+    ASSERT_TRUE(f.open((dir / "w.wav").string()));
+    std::ofstream(dir / "encoder.part") << "x";
+    int slot = registerTemporaryFile((dir / "encoder.part").string());
+    EXPECT_GE(slot, 0);
+    removeTemporaryFiles();
+    EXPECT_TRUE(names(dir).empty());
+    forgetTemporaryFile(slot);
+}
