@@ -5,12 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 dir=build
-flags=(-DCMAKE_BUILD_TYPE=Release)
+# MORVIK_TESTS is named every time: scripts/show.sh configures the same folder
+# without the tests, and a cached OFF would leave nothing to run.
+flags=(-DCMAKE_BUILD_TYPE=Release -DMORVIK_TESTS=ON)
 if [ "${1-}" = "--sanitize" ]; then
   dir=build-sanitize
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVIK_SANITIZE=ON)
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVIK_SANITIZE=ON -DMORVIK_TESTS=ON)
 fi
 jobs=$(nproc)
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j"$jobs"
-ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 600
+ctest --test-dir "$dir" --no-tests=error --output-on-failure -j"$jobs" --timeout 600
