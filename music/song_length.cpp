@@ -1,6 +1,6 @@
 #include "music/song_length.h"
 
-#include <vector>
+#include <unordered_set>
 
 #include "music/player.h"
 
@@ -19,7 +19,8 @@ SongLength measureSong(uint64_t maxUnits) {
     if (!player.playing) return length;
     // One bit per (order, row) entered; pattern delays and pattern loops may
     // come back to a row, jumps may not.
-    std::vector<bool> visited(size_t{65536} * 256);
+    std::unordered_set<uint32_t> visited;  // order << 8 | row; a few thousand at most
+    visited.reserve(4096);
     bool counting = false;
     uint64_t exactUnits = 0;  // exact ticks: 40-us units in 32.32
     uint32_t lastOrder = 0xFFFFFFFF, lastRow = 0;
@@ -35,12 +36,10 @@ SongLength measureSong(uint64_t maxUnits) {
             // A pattern delay plays its row again; that is not a revisit.
             const bool repeat = player.patternDelayArmed && order == lastOrder && row == lastRow;
             if (!repeat && player.patternLoopCount == 0) {
-                const size_t at = size_t{order} * 256 + row;
-                if (visited[at]) {
+                if (!visited.insert(order << 8 | row).second) {
                     length.end = SongEnd::loops;
                     return length;
                 }
-                visited[at] = true;
             }
             lastOrder = order;
             lastRow = row;
