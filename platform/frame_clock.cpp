@@ -21,9 +21,8 @@ uint32_t delivered = 0;
 Clock::time_point started;
 bool (*fastForwardReached)() = nullptr;  // set while --from fast-forwards
 
-// Output sample frames produced by the end of frame n: n * 44100 * 359200 / 25175000,
-// kept exact so that the sound never drifts from the picture.
-
+// Output sample frames of frame period n (734 or 735): the difference of the
+// exact running totals (samplesAtFrame), so the sound never drifts from the picture.
 uint32_t samplesInFrame(uint32_t n) { return static_cast<uint32_t>(samplesAtFrame(n) - samplesAtFrame(n - 1)); }
 
 void deliverOne() {
