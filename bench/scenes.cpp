@@ -1,32 +1,81 @@
-// The precalculation and the scenes' frames: the whole precalculation (all
-// fourteen steps behind the progress bar; the 386 took seconds) and one frame
-// of the opening flight, presented, advanced one step and drawn. A frame of the
-// 70 Hz display lasts 14.3 ms.
+// One frame of each 3D scene, as its renderer draws it in the show: the
+// scene's own per-frame work (motion, meshes, maps) plus engineRenderFrame
+// and presentFrame, with the show's precalculated tables. Each counter
+// `percentOf70Hz` is the frame's share, in per cent, of the 14.3 ms that a
+// 70 Hz frame lasts.
+// The scenes move on by one frame per iteration, so the figure is an average
+// over the scene's motion.
 #include <benchmark/benchmark.h>
 
-#include "platform/memory_pools.h"
-#include "quiet_precalculation.h"
+#include "engine3d/pipeline.h"
+#include "engine3d/terrain.h"
+#include "scenes/blob_scene.h"
+#include "scenes/curl_scene.h"
 #include "scenes/opening_scene.h"
+#include "scenes/surface_scene.h"
 #include "shell/frame_timer.h"
+#include "shell/memory.h"
+#include "shell/startup.h"
+#include "timeline/show_loop.h"
 
-static void BM_Precalculation(benchmark::State& state) {
-    QuietConsole quiet;
-    const size_t low = lowPool.free, high = highPool.free;
-    for (auto _ : state) {
+namespace {
+constexpr double framePeriod = 1.0 / 70.086;  // seconds
+
+void precalculateOnce() {
+    static const bool done = [] {
         precalculate();
-        lowPool.free = low;  // every step allocates afresh: give it all back
-        highPool.free = high;
-    }
+        return true;
+    }();
+    (void)done;
 }
-BENCHMARK(BM_Precalculation)->Unit(benchmark::kMillisecond);
 
-static void BM_OpeningFrame(benchmark::State& state) {
-    precalculateOnce();
-    openingSceneStart();
+void runFrames(benchmark::State& state, void (*renderer)()) {
     for (auto _ : state) {
         sceneFrames.store(1);
-        openingSceneRender();
+        renderer();
+        benchmark::ClobberMemory();
     }
+    state.counters["percentOf70Hz"] = benchmark::Counter(double(state.iterations()) * framePeriod / 100,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["triangles"] = trianglesKept;
+}
+
+void BM_OpeningFrame(benchmark::State& state) {
+    precalculateOnce();
+    openingSceneStart();
+    runFrames(state, openingSceneRender);
     openingSceneEnd();
 }
 BENCHMARK(BM_OpeningFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_BlobFrame(benchmark::State& state) {
+    precalculateOnce();
+    blobSceneStart();
+    blobLogoOn();
+    runFrames(state, blobSceneRender);
+    blobSceneEnd();
+    setSceneRenderer(nullptr);
+}
+BENCHMARK(BM_BlobFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_SurfaceFrame(benchmark::State& state) {
+    precalculateOnce();
+    surfaceSceneStart();
+    if (state.range(0) == surfaceFineGrid) surfaceSceneRefine();
+    runFrames(state, surfaceSceneRender);
+    surfaceSceneEnd();
+    setSceneRenderer(nullptr);
+}
+BENCHMARK(BM_SurfaceFrame)->Arg(surfaceCoarseGrid)->Arg(surfaceFineGrid)->Unit(benchmark::kMicrosecond);
+
+void BM_CurlFrame(benchmark::State& state) {
+    precalculateOnce();
+    markScratch();
+    curlSceneStart();
+    bendOn();
+    runFrames(state, curlSceneRender);
+    bendOff();
+    releaseScratch();
+}
+BENCHMARK(BM_CurlFrame)->Unit(benchmark::kMicrosecond);
+}

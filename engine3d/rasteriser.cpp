@@ -25,25 +25,37 @@ int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<
 int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 int32_t wrapMul(int32_t a, int64_t k) { return static_cast<int32_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(k)); }
 
-// n / d truncated toward zero, exactly. While both lie within 2^52 they are
-// exact as doubles and the correctly rounded double quotient is within one of
-// the integer one, which a remainder test puts right: a double division
-// pipelines where an integer one stalls, and a triangle takes up to nineteen.
-int64_t divTrunc(int64_t n, int64_t d) {
-    constexpr int64_t exact = int64_t{1} << 52;
-    if (n <= -exact || n >= exact || d <= -exact || d >= exact) return n / d;
-    int64_t q = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
+// A divisor of the per-triangle set-up with its reciprocal: the set-up
+// divides up to nineteen times, by four divisors (the three edge heights and
+// the middle row's width), and a multiplication by a reciprocal pipelines
+// where an integer division stalls.
+struct Divisor {
+    int64_t d;
+    double inverse;
+};
+Divisor divisorOf(int64_t d) { return {d, 1.0 / static_cast<double>(d)}; }
+
+// n / d truncated toward zero, exactly. While |n| and |d| stay below 2^50,
+// n times the rounded reciprocal is within a quarter of the true quotient,
+// so its truncation is within one of the integer quotient, and the
+// remainder test puts it right; beyond that, an integer division.
+int64_t quotient(int64_t n, const Divisor& v) {
+    constexpr int64_t limit = int64_t{1} << 50;
+    const int64_t d = v.d;
+    if (n <= -limit || n >= limit || d <= -limit || d >= limit) return n / d;
+    int64_t q = static_cast<int64_t>(static_cast<double>(n) * v.inverse);
     const int64_t r = n - q * d;
-    const int64_t towardD = d > 0 ? 1 : -1;
+    const int64_t towardD = d > 0 ? 1 : -1, size = d > 0 ? d : -d;
+    // The exact remainder has the dividend's sign and is smaller than |d|.
     if (n >= 0) {
         if (r < 0)
             q -= towardD;
-        else if (r >= (d > 0 ? d : -d))
+        else if (r >= size)
             q += towardD;
     } else {
         if (r > 0)
             q += towardD;
-        else if (r <= (d > 0 ? -d : d))
+        else if (r <= -size)
             q -= towardD;
     }
     return q;
@@ -52,8 +64,8 @@ int64_t divTrunc(int64_t n, int64_t d) {
 // Departure: a 64/32 division whose quotient does not fit 32 bits faulted on
 // the PC; it saturates here. For every triangle the PC could draw the result
 // is the same.
-int32_t divSat(int64_t dividend, int64_t divisor) {
-    return static_cast<int32_t>(std::clamp<int64_t>(divTrunc(dividend, divisor), INT32_MIN, INT32_MAX));
+int32_t divSat(int64_t dividend, const Divisor& divisor) {
+    return static_cast<int32_t>(std::clamp<int64_t>(quotient(dividend, divisor), INT32_MIN, INT32_MAX));
 }
 
 // The per-triangle constants (the PC patched them into drawSpans' code).
@@ -99,7 +111,7 @@ bool rowsInRange(int32_t first, int32_t step, int64_t n) {
 // without, the caller has checked that none leaves that range, and an 8.8
 // value's row times 256 is the value with its fraction masked off.
 template <bool fogged, bool clamped>
-void drawPixels(uint8_t* pixel, uint8_t* const last, uint32_t uu, uint32_t vv, uint32_t ii, uint32_t ff, uint32_t du,
+[[gnu::always_inline]] inline void drawPixels(uint8_t* pixel, uint8_t* const last, uint32_t uu, uint32_t vv, uint32_t ii, uint32_t ff, uint32_t du,
                 uint32_t dv, uint32_t di, uint32_t df, const uint8_t* texture, const uint8_t* shade, const uint8_t* fog) {
     // No carries between the packed fields: u and v step exactly in 8.16.
     for (; pixel < last; pixel++) {
@@ -154,10 +166,14 @@ void drawSpans(int64_t rows, int64_t firstRow) {
             const int64_t n = end - x;
             const int32_t i88 = i >> 8, f88 = f >> 8;
             const bool inRange = rowsInRange(i88, di, n) && (!fogged || rowsInRange(f88, df, n));
-            auto draw = inRange ? drawPixels<fogged, false> : drawPixels<fogged, true>;
-            draw(line + x, line + end, static_cast<uint32_t>(u), static_cast<uint32_t>(v), static_cast<uint32_t>(i88),
-                 static_cast<uint32_t>(f88), du, dv, static_cast<uint32_t>(di), static_cast<uint32_t>(df), texture, shade,
-                 fog);
+            const uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
+            const uint32_t ii = static_cast<uint32_t>(i88), ff = static_cast<uint32_t>(f88);
+            if (inRange)
+                drawPixels<fogged, false>(line + x, line + end, uu, vv, ii, ff, du, dv, static_cast<uint32_t>(di),
+                                          static_cast<uint32_t>(df), texture, shade, fog);
+            else
+                drawPixels<fogged, true>(line + x, line + end, uu, vv, ii, ff, du, dv, static_cast<uint32_t>(di),
+                                         static_cast<uint32_t>(df), texture, shade, fog);
         }
         leftX += leftSlope;
         rightX += rightSlope;
@@ -205,13 +221,14 @@ void drawTriangle(const ScreenTriangle& triangle) {
     const int64_t Yb = b->y >> 16;
     if (Yb == Yt) return;  // all within one pixel row
     const int64_t Hl = Yb - Yt, Hu = Ym - Yt, Hd = Yb - Ym;
+    const Divisor byHl = divisorOf(Hl), byHu = divisorOf(Hu ? Hu : 1), byHd = divisorOf(Hd ? Hd : 1);
 
     // Edge slopes, 16.16 x per row, truncated toward zero.
     // Departure: the x differences are 64-bit; the PC's 32-bit ones wrapped
     // beyond 32768 pixels.
-    const int32_t slopeLong = divSat(static_cast<int64_t>(b->x) - t->x, Hl);
-    const int32_t slopeUpper = Hu ? divSat(static_cast<int64_t>(m->x) - t->x, Hu) : 0;
-    const int32_t slopeLower = Hd ? divSat(static_cast<int64_t>(b->x) - m->x, Hd) : 0;
+    const int32_t slopeLong = divSat(static_cast<int64_t>(b->x) - t->x, byHl);
+    const int32_t slopeUpper = Hu ? divSat(static_cast<int64_t>(m->x) - t->x, byHu) : 0;
+    const int32_t slopeLower = Hd ? divSat(static_cast<int64_t>(b->x) - m->x, byHd) : 0;
 
     int32_t At[attributeCount], Am[attributeCount], Ab[attributeCount];
     attributesOf(*t, At);
@@ -229,19 +246,20 @@ void drawTriangle(const ScreenTriangle& triangle) {
         // wider than 32768 pixels.
         const int64_t w = (static_cast<int64_t>(slopeUpper) - slopeLong) * Hu;
         if (w == 0 || std::llabs(w) < minimumMiddleWidth) return;
+        const Divisor byW = divisorOf(w);
         for (int a = 0; a < attributes; a++) {
             // The attribute on the long edge at the middle row, then its per-pixel gradient.
-            const int32_t onLong = wrapSub(At[a], static_cast<int32_t>(divTrunc(static_cast<int64_t>(wrapSub(At[a], Ab[a])) * Hu, Hl)));
-            R.grad[a] = divSat(static_cast<int64_t>(wrapSub(Am[a], onLong)) * one, w);
+            const int32_t onLong = wrapSub(At[a], static_cast<int32_t>(quotient(static_cast<int64_t>(wrapSub(At[a], Ab[a])) * Hu, byHl)));
+            R.grad[a] = divSat(static_cast<int64_t>(wrapSub(Am[a], onLong)) * one, byW);
         }
         if (slopeLong <= slopeUpper) {  // the long edge is on the left
             R.leftSlope = slopeLong;
             R.rightSlope = slopeUpper;
-            for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(divTrunc(wrapSub(Ab[a], At[a]), Hl));
+            for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(quotient(wrapSub(Ab[a], At[a]), byHl));
         } else {
             R.leftSlope = slopeUpper;
             R.rightSlope = slopeLong;
-            for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(divTrunc(wrapSub(Am[a], At[a]), Hu));
+            for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(quotient(wrapSub(Am[a], At[a]), byHu));
         }
         for (int a = 0; a < attributes; a++) R.left[a] = At[a];
         R.leftX = t->x;
@@ -261,11 +279,12 @@ void drawTriangle(const ScreenTriangle& triangle) {
         // Flat top: the top and middle vertices share the first row.
         if (m->x == t->x) return;
         const int64_t w = std::llabs(static_cast<int64_t>(m->x) - t->x) + rightEdgeBias;  // 64-bit, as above
+        const Divisor byW = divisorOf(w);
         const bool topIsLeft = t->x < m->x;
         const int32_t* Al = topIsLeft ? At : Am;
         const int32_t* Ar = topIsLeft ? Am : At;
         for (int a = 0; a < attributes; a++) {
-            R.grad[a] = divSat(static_cast<int64_t>(wrapSub(Ar[a], Al[a])) * one, w);
+            R.grad[a] = divSat(static_cast<int64_t>(wrapSub(Ar[a], Al[a])) * one, byW);
             R.left[a] = Al[a];
         }
         R.leftX = std::min(t->x, m->x);
@@ -276,7 +295,7 @@ void drawTriangle(const ScreenTriangle& triangle) {
 
     if (Hd != 0) {
         // The edges go on from where the upper half left them.
-        for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(divTrunc(wrapSub(Ab[a], R.left[a]), Hd));
+        for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(quotient(wrapSub(Ab[a], R.left[a]), byHd));
         if (Ym < 0) {
             advanceRows(-Ym);
             Ym = 0;
