@@ -34,7 +34,11 @@ int32_t mul230(int32_t p, int32_t x) {
 
 int32_t roundToInt32(long double value) {
     if (!(value >= -2147483648.0L && value < 2147483648.0L)) return INT32_MIN;  // also NaN
-    long double r = std::nearbyintl(value);  // the default mode: to nearest, ties to even
+    // To nearest, ties to even (the default mode), as nearbyintl rounds but
+    // without its call: beside 1.5 * 2^63 the extended format has no
+    // fraction bits, so the sum is rounded to an integer.
+    constexpr long double roundingMagic = 0x1.8p63L;
+    long double r = (value + roundingMagic) - roundingMagic;
     if (r >= 2147483648.0L) return INT32_MIN;
     return static_cast<int32_t>(r);
 }

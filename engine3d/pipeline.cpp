@@ -19,6 +19,9 @@ int32_t* divideBy3Table;
 
 namespace {
 ScreenTriangle* trianglePool;
+// The range of buckets holding triangles this frame; every other one is
+// empty, so only these are emptied again and walked.
+int usedLow = depthBucketCount, usedHigh = -1;
 
 constexpr int32_t envmapIntensity = 17920;  // level 70 in 8.8
 // Intensity and fog in 8.8 are clamped so that the ShadeTable rows are 0..126
@@ -79,7 +82,8 @@ void bendOff() { bendEnabled = 0; }
 
 void resetTriangles() {
     trianglesKept = 0;
-    std::fill(std::begin(depthBuckets), std::end(depthBuckets), nullptr);
+    if (usedLow <= usedHigh) std::fill(depthBuckets + usedLow, depthBuckets + usedHigh + 1, nullptr);
+    usedLow = depthBucketCount, usedHigh = -1;
 }
 
 void transformVertices(Object3D& object) {
@@ -235,7 +239,9 @@ void emitTriangles(Object3D& object) {
                 v.fog = minLevel * 256;
             }
         }
-        ScreenTriangle*& bucket = depthBuckets[divideBy3Table[key]];
+        const int b = divideBy3Table[key];
+        usedLow = std::min(usedLow, b), usedHigh = std::max(usedHigh, b);
+        ScreenTriangle*& bucket = depthBuckets[b];
         kept.next = bucket;
         bucket = &kept;
     }
@@ -243,7 +249,7 @@ void emitTriangles(Object3D& object) {
 
 void drawBuckets() {
     // Far to near; bucket 0 is never drawn (no kept triangle reaches it).
-    for (int b = depthBucketCount - 1; b >= 1; b--)
+    for (int b = std::min(usedHigh, depthBucketCount - 1); b >= 1 && b >= usedLow; b--)
         for (const ScreenTriangle* t = depthBuckets[b]; t; t = t->next) drawTriangle(*t);
 }
 

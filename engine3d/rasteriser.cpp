@@ -75,8 +75,6 @@ struct Raster {
     int32_t left[attributeCount];   // attribute values on the left edge, 16.16
     int32_t step[attributeCount];   // their change per row along the left edge
     int32_t grad[attributeCount];   // their change per pixel
-    int32_t subU[16], subV[16];     // u and v change over j/16 pixel
-    bool subBuilt;
 };
 Raster R;
 
@@ -86,13 +84,10 @@ void advanceRows(int64_t rows) {
     for (int a = 0; a < attributeCount; a++) R.left[a] = wrapAdd(R.left[a], wrapMul(R.step[a], rows));
 }
 
-void buildSubPixelTable() {
-    for (int j = 0; j < 16; j++) {
-        R.subU[j] = static_cast<int32_t>((static_cast<int64_t>(j) * R.grad[U]) >> 4);
-        R.subV[j] = static_cast<int32_t>((static_cast<int64_t>(j) * R.grad[V]) >> 4);
-    }
-    R.subBuilt = true;
-}
+// The sub-pixel table's entry j: the change of an attribute over j/16 pixel
+// at per-pixel gradient `grad`. (The PC built the 16 entries per triangle;
+// a span reads one, so it is computed where it is read.)
+int32_t subPixel(int j, int32_t grad) { return static_cast<int32_t>((static_cast<int64_t>(j) * grad) >> 4); }
 
 int32_t tableRow(int32_t value88) { return std::clamp(value88 >> 8, 0, shadeRows - 1); }
 
@@ -150,8 +145,8 @@ void drawSpans(int64_t rows, int64_t firstRow) {
         const int64_t end = std::min(rightX >> 16, screenRight);
         const int sub = static_cast<int>((leftX >> 12) & 15);
         // u and v move back from the edge to the first pixel's left boundary.
-        int32_t u = wrapSub(leftU, R.subU[sub]);
-        int32_t v = wrapSub(leftV, R.subV[sub]);
+        int32_t u = wrapSub(leftU, subPixel(sub, gradU));
+        int32_t v = wrapSub(leftV, subPixel(sub, gradV));
         int32_t i = leftI;
         int32_t f = leftF;
         if (x < 0) {
@@ -188,7 +183,6 @@ void drawSpans(int64_t rows, int64_t firstRow) {
 }
 
 void spans(bool fogged, int64_t rows, int64_t firstRow) {
-    if (!R.subBuilt) buildSubPixelTable();
     if (fogged)
         drawSpans<true>(rows, firstRow);
     else
@@ -237,7 +231,6 @@ void drawTriangle(const ScreenTriangle& triangle) {
     const bool fogged = t->fog >= fogRowThreshold || m->fog >= fogRowThreshold || b->fog >= fogRowThreshold;
     const int attributes = fogged ? attributeCount : F;  // fog is not interpolated when unused
     for (int a = 0; a < attributeCount; a++) R.left[a] = R.step[a] = R.grad[a] = 0;
-    R.subBuilt = false;
 
     if (Hu != 0) {
         // Width of the middle row (16.16), the distance from the long edge to

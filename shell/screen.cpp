@@ -14,16 +14,11 @@ void clearScreens() {
 }
 
 void presentFrame() {
-    // 8 bytes at a time: read a group from the ScreenBuffer, leave clearColour in
-    // its place, and write the group to the VisibleScreen.
-    uint64_t fill;
-    std::memset(&fill, clearColour, sizeof fill);
-    for (int i = 0; i < screenSize; i += 8) {
-        uint64_t group;
-        std::memcpy(&group, screenBuffer + i, 8);
-        std::memcpy(screenBuffer + i, &fill, 8);
-        std::memcpy(visibleScreen + i, &group, 8);
-    }
+    // The PC read each 8-byte group, left clearColour in its place and wrote
+    // the group to the VisibleScreen, in one pass; two library passes over a
+    // frame that sits in the cache are faster here, and leave the same bytes.
+    std::memcpy(visibleScreen, screenBuffer, screenSize);
+    std::memset(screenBuffer, clearColour, screenSize);
 }
 
 void uploadPalette(uint8_t first, const uint8_t* source, uint32_t count) {
