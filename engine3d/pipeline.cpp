@@ -250,7 +250,12 @@ void emitTriangles(Object3D& object) {
 void drawBuckets() {
     // Far to near; bucket 0 is never drawn (no kept triangle reaches it).
     for (int b = std::min(usedHigh, depthBucketCount - 1); b >= 1 && b >= usedLow; b--)
-        for (const ScreenTriangle* t = depthBuckets[b]; t; t = t->next) drawTriangle(*t);
+        for (const ScreenTriangle* t = depthBuckets[b]; t; t = t->next) {
+            // The pool is read in bucket order, not in the order it was
+            // written: fetch the next record while this one is drawn.
+            if (t->next) __builtin_prefetch(t->next);
+            drawTriangle(*t);
+        }
 }
 
 void engineRenderFrame() {

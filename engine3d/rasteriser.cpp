@@ -108,6 +108,28 @@ bool rowsInRange(int32_t first, int32_t step, int64_t n) {
 template <bool fogged, bool clamped>
 [[gnu::always_inline]] inline void drawPixels(uint8_t* pixel, uint8_t* const last, uint32_t uu, uint32_t vv, uint32_t ii, uint32_t ff, uint32_t du,
                 uint32_t dv, uint32_t di, uint32_t df, const uint8_t* texture, const uint8_t* shade, const uint8_t* fog) {
+    if (!clamped) {
+        // u and v share one 64-bit register: u's 8.16 in bits 0..23, v's in
+        // bits 40..63, and 16 bits between them that take u's carries (at
+        // most one a pixel, 320 a span), so each steps exactly in 8.16.
+        // Intensity and fog share another; they stay within 0..32767 here,
+        // so neither borrows from or carries into the other.
+        constexpr uint64_t field = 0xFFFFFF;
+        uint64_t uv = (static_cast<uint64_t>(vv & field) << 40) | (uu & field);
+        const uint64_t duv = (static_cast<uint64_t>(dv & field) << 40) + (du & field);
+        uint64_t light = (static_cast<uint64_t>(ff) << 32) | ii;
+        const uint64_t dlight = static_cast<uint64_t>((static_cast<int64_t>(static_cast<int32_t>(df)) << 32) +
+                                                      static_cast<int32_t>(di));
+        for (; pixel < last; pixel++) {
+            const uint8_t texel = texture[((uv >> 48) & 0xFF00) | ((uv >> 16) & 0xFF)];
+            uint8_t colour = shade[(light & 0x7F00) | texel];
+            if (fogged) colour = fog[((light >> 32) & 0x7F00) | colour];
+            *pixel = colour;
+            uv += duv;
+            light += dlight;
+        }
+        return;
+    }
     // No carries between the packed fields: u and v step exactly in 8.16.
     for (; pixel < last; pixel++) {
         const uint8_t texel = texture[((vv >> 8) & 0xFF00) | ((uu >> 16) & 0xFF)];
