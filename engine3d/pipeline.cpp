@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "engine3d/math.h"
+#include "platform/parallel.h"
 #include "shell/memory.h"
 #include "shell/screen.h"
 
@@ -247,15 +248,38 @@ void emitTriangles(Object3D& object) {
     }
 }
 
+namespace {
+constexpr int bandCount = 4;  // of 50 rows each
+constexpr int bandRows = screenHeightPixels / bandCount;
+// Each band's triangles in drawing order: those with a row in the band.
+const ScreenTriangle* bandTriangles[bandCount][trianglePoolSize];
+int bandSize[bandCount];
+
+void drawBand(int band, void*) {
+    const int rowLow = band * bandRows, rowHigh = rowLow + bandRows;
+    const ScreenTriangle* const* list = bandTriangles[band];
+    for (int i = 0, n = bandSize[band]; i < n; i++) drawTriangleRows(*list[i], rowLow, rowHigh);
+}
+}
+
 void drawBuckets() {
     // Far to near; bucket 0 is never drawn (no kept triangle reaches it).
+    // The screen is drawn in bands of rows, side by side on the machine's
+    // cores: each band draws its triangles in the same far-to-near order,
+    // and a pixel belongs to one band, so the picture is the one drawn in a
+    // single pass.
+    std::fill(std::begin(bandSize), std::end(bandSize), 0);
     for (int b = std::min(usedHigh, depthBucketCount - 1); b >= 1 && b >= usedLow; b--)
         for (const ScreenTriangle* t = depthBuckets[b]; t; t = t->next) {
-            // The pool is read in bucket order, not in the order it was
-            // written: fetch the next record while this one is drawn.
-            if (t->next) __builtin_prefetch(t->next);
-            drawTriangle(*t);
+            // The rows a triangle can draw lie within floor(top y) .. floor(bottom y) - 1.
+            const int32_t y0 = t->vertex[0].y, y1 = t->vertex[1].y, y2 = t->vertex[2].y;
+            const int32_t top = std::max(std::min({y0, y1, y2}) >> 16, 0);
+            const int32_t bottom = std::min(std::max({y0, y1, y2}) >> 16, screenHeightPixels);
+            if (bottom <= top) continue;  // no row on the screen (or all within one row)
+            for (int band = top / bandRows; band <= (bottom - 1) / bandRows; band++)
+                bandTriangles[band][bandSize[band]++] = t;
         }
+    runParallel(bandCount, drawBand, nullptr);
 }
 
 void engineRenderFrame() {

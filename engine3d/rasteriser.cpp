@@ -76,7 +76,7 @@ struct Raster {
     int32_t step[attributeCount];   // their change per row along the left edge
     int32_t grad[attributeCount];   // their change per pixel
 };
-Raster R;
+thread_local Raster R;  // each drawing thread has its own
 
 void advanceRows(int64_t rows) {
     R.leftX += R.leftSlope * rows;
@@ -219,7 +219,9 @@ void attributesOf(const ScreenVertex& p, int32_t out[attributeCount]) {
 }
 }
 
-void drawTriangle(const ScreenTriangle& triangle) {
+void drawTriangle(const ScreenTriangle& triangle) { drawTriangleRows(triangle, 0, screenHeightPixels); }
+
+void drawTriangleRows(const ScreenTriangle& triangle, int rowLow, int rowHigh) {
     // Sort by y: top, middle, bottom (equal y's in either order).
     const ScreenVertex* t = &triangle.vertex[0];
     const ScreenVertex* m = &triangle.vertex[1];
@@ -236,6 +238,7 @@ void drawTriangle(const ScreenTriangle& triangle) {
     int64_t Yt = t->y >> 16, Ym = m->y >> 16;
     const int64_t Yb = b->y >> 16;
     if (Yb == Yt) return;  // all within one pixel row
+    if (Yb <= rowLow || Yt >= rowHigh) return;  // no row of the band: rows Yt .. Yb - 1 are drawn
     const int64_t Hl = Yb - Yt, Hu = Ym - Yt, Hd = Yb - Ym;
     const Divisor byHl = divisorOf(Hl), byHu = divisorOf(Hu ? Hu : 1), byHd = divisorOf(Hd ? Hd : 1);
 
@@ -279,12 +282,12 @@ void drawTriangle(const ScreenTriangle& triangle) {
         for (int a = 0; a < attributes; a++) R.left[a] = At[a];
         R.leftX = t->x;
         R.rightX = static_cast<int64_t>(t->x) + rightEdgeBias;
-        if (Yt < 0) {
-            advanceRows(Ym < 0 ? Ym - Yt : -Yt);
-            Yt = 0;
+        if (Yt < rowLow) {
+            advanceRows(Ym < rowLow ? Ym - Yt : rowLow - Yt);
+            Yt = rowLow;
         }
-        if (Ym >= 0) {
-            const int64_t rows = std::min(Ym, screenBottom) - Yt;
+        if (Ym >= rowLow) {
+            const int64_t rows = std::min<int64_t>(Ym, rowHigh) - Yt;
             if (rows > 0) spans(fogged, rows, Yt);
         }
         // The lower half: the edges converge, so the larger slope is the left one.
@@ -311,11 +314,11 @@ void drawTriangle(const ScreenTriangle& triangle) {
     if (Hd != 0) {
         // The edges go on from where the upper half left them.
         for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(quotient(wrapSub(Ab[a], R.left[a]), byHd));
-        if (Ym < 0) {
-            advanceRows(-Ym);
-            Ym = 0;
+        if (Ym < rowLow) {
+            advanceRows(rowLow - Ym);
+            Ym = rowLow;
         }
-        const int64_t rows = std::min(Yb, screenBottom) - Ym;
+        const int64_t rows = std::min<int64_t>(Yb, rowHigh) - Ym;
         if (rows > 0) spans(fogged, rows, Ym);
     }
 }

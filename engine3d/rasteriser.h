@@ -34,3 +34,7 @@ struct ScreenTriangle {
 };
 
 void drawTriangle(const ScreenTriangle& triangle);
+// The same triangle's rows rowLow .. rowHigh - 1 only (0 <= rowLow <= rowHigh
+// <= 200): the pixels drawTriangle writes in those rows, and no others. Bands
+// drawn this way, in any order or side by side, make the same picture.
+void drawTriangleRows(const ScreenTriangle& triangle, int rowLow, int rowHigh);
