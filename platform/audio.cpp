@@ -182,7 +182,9 @@ void audioRunUnheard(uint32_t sampleFrames) {
 }
 
 void audioEndFastForward() {
-    if (runOptions.headless) {
+    // Headless, and a silent desktop run (no device), capture the held period
+    // here; a desktop device plays it, and captures it, before the card.
+    if (runOptions.headless || !started) {
         capture(held.data(), static_cast<uint32_t>(held.size() / 2));
         held.clear();
     }
