@@ -1,5 +1,6 @@
 #include "engine3d/math.h"
 
+#include <cfloat>
 #include <cmath>
 
 // Extended precision: the PC's FPU computed in 80-bit extended precision. On
@@ -35,9 +36,15 @@ int32_t mul230(int32_t p, int32_t x) {
 int32_t roundToInt32(long double value) {
     if (!(value >= -2147483648.0L && value < 2147483648.0L)) return INT32_MIN;  // also NaN
     // To nearest, ties to even (the default mode), as nearbyintl rounds but
-    // without its call: beside 1.5 * 2^63 the extended format has no
-    // fraction bits, so the sum is rounded to an integer.
-    constexpr long double roundingMagic = 0x1.8p63L;
+    // without its call: beside 1.5 * 2^(mantissa bits - 1), 1.5 * 2^63 in the
+    // extended format, there are no fraction bits, so the sum is rounded to an
+    // integer. Taken from the format's own width, so that a `long double` of
+    // another width (quad in WebAssembly, double elsewhere) rounds the same.
+    constexpr long double roundingMagic = [] {
+        long double m = 1.5L;
+        for (int bit = 1; bit < LDBL_MANT_DIG; ++bit) m *= 2;
+        return m;
+    }();
     long double r = (value + roundingMagic) - roundingMagic;
     if (r >= 2147483648.0L) return INT32_MIN;
     return static_cast<int32_t>(r);
