@@ -7,6 +7,8 @@
 // over the scene's motion.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "engine3d/pipeline.h"
 #include "engine3d/terrain.h"
 #include "scenes/blob_scene.h"
@@ -30,13 +32,14 @@ void precalculateOnce() {
 }
 
 void runFrames(benchmark::State& state, void (*renderer)()) {
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         sceneFrames.store(1);
         renderer();
         benchmark::ClobberMemory();
     }
-    state.counters["percentOf70Hz"] = benchmark::Counter(double(state.iterations()) * framePeriod / 100,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.counters["percentOf70Hz"] = 100 * elapsed.count() / (double(state.iterations()) * framePeriod);
     state.counters["triangles"] = trianglesKept;
 }
 
