@@ -249,26 +249,57 @@ void emitTriangles(Object3D& object) {
 }
 
 namespace {
-constexpr int bandCount = 4;  // of 50 rows each
-constexpr int bandRows = screenHeightPixels / bandCount;
-// Each band's triangles in drawing order: those with a row in the band.
+constexpr int bandCount = 4;
+// A triangle's set-up costs about as much as drawing this many of its rows:
+// the weight by which the bands are balanced.
+constexpr int setUpWeight = 6;
+
+struct Drawn {
+    const ScreenTriangle* triangle;
+    int16_t top, bottom;  // the screen rows it can draw: top .. bottom - 1
+};
+Drawn drawn[trianglePoolSize];  // the frame's triangles in drawing order
+int drawnCount;
+// Each band's first row (bandStart[bandCount] = 200) and its triangles, in
+// drawing order: those with a row in the band.
+int bandStart[bandCount + 1];
 const ScreenTriangle* bandTriangles[bandCount][trianglePoolSize];
 int bandSize[bandCount];
 
 void drawBand(int band, void*) {
-    const int rowLow = band * bandRows, rowHigh = rowLow + bandRows;
     const ScreenTriangle* const* list = bandTriangles[band];
-    for (int i = 0, n = bandSize[band]; i < n; i++) drawTriangleRows(*list[i], rowLow, rowHigh);
+    for (int i = 0, n = bandSize[band]; i < n; i++) drawTriangleRows(*list[i], bandStart[band], bandStart[band + 1]);
+}
+
+// Band boundaries that share out the frame's rows of triangles (and their
+// set-ups) about evenly, so that no band keeps the others waiting.
+void placeBands() {
+    int32_t change[screenHeightPixels + 1] = {}, setUps[screenHeightPixels] = {};
+    for (int i = 0; i < drawnCount; i++) {
+        change[drawn[i].top]++;
+        change[drawn[i].bottom]--;
+        setUps[drawn[i].top]++;
+    }
+    int32_t weight[screenHeightPixels], total = 0, covering = 0;
+    for (int r = 0; r < screenHeightPixels; r++) {
+        covering += change[r];
+        weight[r] = covering + setUpWeight * setUps[r];
+        total += weight[r];
+    }
+    bandStart[0] = 0;
+    int band = 1;
+    int64_t sum = 0;
+    for (int r = 0; r < screenHeightPixels && band < bandCount; r++) {
+        sum += weight[r];
+        while (band < bandCount && sum * bandCount >= int64_t{total} * band) bandStart[band++] = r + 1;
+    }
+    while (band <= bandCount) bandStart[band++] = screenHeightPixels;
 }
 }
 
 void drawBuckets() {
     // Far to near; bucket 0 is never drawn (no kept triangle reaches it).
-    // The screen is drawn in bands of rows, side by side on the machine's
-    // cores: each band draws its triangles in the same far-to-near order,
-    // and a pixel belongs to one band, so the picture is the one drawn in a
-    // single pass.
-    std::fill(std::begin(bandSize), std::end(bandSize), 0);
+    drawnCount = 0;
     for (int b = std::min(usedHigh, depthBucketCount - 1); b >= 1 && b >= usedLow; b--)
         for (const ScreenTriangle* t = depthBuckets[b]; t; t = t->next) {
             // The rows a triangle can draw lie within floor(top y) .. floor(bottom y) - 1.
@@ -276,9 +307,19 @@ void drawBuckets() {
             const int32_t top = std::max(std::min({y0, y1, y2}) >> 16, 0);
             const int32_t bottom = std::min(std::max({y0, y1, y2}) >> 16, screenHeightPixels);
             if (bottom <= top) continue;  // no row on the screen (or all within one row)
-            for (int band = top / bandRows; band <= (bottom - 1) / bandRows; band++)
-                bandTriangles[band][bandSize[band]++] = t;
+            drawn[drawnCount++] = {t, static_cast<int16_t>(top), static_cast<int16_t>(bottom)};
         }
+    // The screen is drawn in bands of rows, side by side on the machine's
+    // cores: each band draws its triangles in the same far-to-near order,
+    // and a pixel belongs to one band, so the picture is the one drawn in a
+    // single pass, wherever the bands' boundaries lie.
+    placeBands();
+    std::fill(std::begin(bandSize), std::end(bandSize), 0);
+    for (int i = 0; i < drawnCount; i++) {
+        const Drawn& d = drawn[i];
+        for (int band = 0; band < bandCount; band++)
+            if (d.top < bandStart[band + 1] && d.bottom > bandStart[band]) bandTriangles[band][bandSize[band]++] = d.triangle;
+    }
     runParallel(bandCount, drawBand, nullptr);
 }
 
