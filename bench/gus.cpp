@@ -98,6 +98,7 @@ void BM_CorpusModule(benchmark::State& state, const char* name) {
         state.PauseTiming();
         musicStart(module.data(), module.size(), musicLoopSong, playerProfile);
         setVoiceCount(player.channelCount);
+        startExactTicks();  // as morvik-s3m plays it
         state.ResumeTiming();
         for (int s = 0; s < 30; ++s) soundCard()->render(out.data(), second);  // 30 s of the song
         rendered += 30;
