@@ -57,8 +57,9 @@ int64_t perspective(int32_t a, int32_t focal, int32_t z) {
 // One object's vertices, lit, fogged and projected once per frame (a vertex
 // serves several faces, and its values do not depend on the face). depth 0
 // marks a vertex outside the depth range; an accepted depth is above 10.0.
-ScreenVertex projected[65536];
-int32_t projectedDepth[65536];
+constexpr int32_t faceIndexCount = 65536;  // faces name vertices by 16-bit index
+ScreenVertex projected[faceIndexCount];
+int32_t projectedDepth[faceIndexCount];
 }
 
 void engineInit() {
@@ -129,7 +130,9 @@ void projectVertices(const Object3D& object, const int32_t light[3]) {
     const int32_t focal = focalLength;
     const bool bend = bendEnabled == 1;
     const int32_t factor = bendFactor;
-    for (int32_t n = 0; n < object.vertexCount; n++) {
+    // Vertices past the 65536 a face can name are never drawn.
+    const int32_t count = std::min(object.vertexCount, faceIndexCount);
+    for (int32_t n = 0; n < count; n++) {
         const int32_t x = object.viewVertices[n][0], y = object.viewVertices[n][1];
         int32_t z = object.viewVertices[n][2];
         if (bend) {

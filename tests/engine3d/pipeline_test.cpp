@@ -268,6 +268,16 @@ TEST_F(Pipeline, FacesNamingMissingVerticesAreSkipped) {
     EXPECT_TRUE(emit(o).empty());
 }
 
+TEST_F(Pipeline, VerticesBeyondTheLastAFaceCanNameAreLeftAlone) {
+    // Faces name vertices by 16-bit index: an object with more vertices
+    // draws its faces as usual, and the rest are never looked at.
+    std::vector<std::array<int32_t, 3>> view(70000, {0, 0, 300 * unit});
+    view[65533] = {0, -10 * unit, 300 * unit}, view[65534] = {-10 * unit, 10 * unit, 300 * unit};
+    view[65535] = {10 * unit, 10 * unit, 300 * unit};
+    Object3D* o = objectInView(FLAG_GOURAUD, view, {{65533, 65534, 65535}});
+    EXPECT_EQ(emit(o).size(), 1u);
+}
+
 TEST_F(Pipeline, RendersALitSphereInTheMiddleOfTheScreen) {
     createSphereObject(FLAG_GOURAUD | FLAG_FOG);
     cameraEye[0] = 0, cameraEye[1] = -1500, cameraEye[2] = 0;
