@@ -106,8 +106,12 @@ TEST(DesktopShow, RunsInAWindowUnderXvfb) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     const char* bin = std::getenv("MORVIK_BIN");
     // The window system's libraries keep a few allocations to the end; a
-    // sanitizer build is told to expect them.
-    std::string cmd = std::string("LSAN_OPTIONS=suppressions=" MORVIK_SOURCE_DIR "/tests/lsan.supp ") +
+    // sanitizer build is told to expect them. It is also told not to follow
+    // __tls_get_addr: with those libraries loaded, its record of their dynamic
+    // TLS can go stale, and the leak checker's thread then crashes reading it
+    // at exit ("Tracer caught signal 11") after a clean run.
+    std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=" MORVIK_SOURCE_DIR
+                                  "/tests/lsan.supp ") +
                       "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' '" +
                       (bin ? bin : ".") + "/morvik' --max-frames 140 --trace desktop.jsonl >desktop.stdout 2>desktop.stderr";
     int rc = std::system(cmd.c_str());
