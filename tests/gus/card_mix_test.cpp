@@ -22,7 +22,7 @@ struct ReferenceCard {
     std::vector<uint8_t> mem;
     std::vector<Gf1Voice> voices;
     uint32_t volume[4096];
-    int32_t panLeft[16], panRight[16];
+    int32_t panLeft[16], panRight[16], fineLeft[65], fineRight[65];
 
     ReferenceCard() {
         for (int i = 0; i < 4096; ++i)  // silent at and below the driver's 0x4E20
@@ -32,6 +32,10 @@ struct ReferenceCard {
             double angle = (norm + 1) * std::acos(-1.0) / 4;
             panLeft[p] = static_cast<int32_t>(std::lround(32768.0 * std::cos(angle)));
             panRight[p] = static_cast<int32_t>(std::lround(32768.0 * std::sin(angle)));
+        }
+        for (int p = 0; p <= 64; ++p) {  // player mode's fine pan
+            fineLeft[p] = static_cast<int32_t>(std::lround(32768.0 * std::cos(p / 64.0 * std::acos(-1.0) / 2)));
+            fineRight[p] = static_cast<int32_t>(std::lround(32768.0 * std::sin(p / 64.0 * std::acos(-1.0) / 2)));
         }
     }
     int32_t read(uint32_t address, bool wide) const {
@@ -60,12 +64,15 @@ struct ReferenceCard {
                 int32_t s0 = read(address, wide), s1 = read(address + 1, wide);
                 int32_t s = s0 + (((s1 - s0) * static_cast<int32_t>(v.position & 511)) >> 9);
                 int64_t g = volume[v.volume >> 4];
-                acc[0] += s * (g * panLeft[v.pan]);
-                acc[1] += s * (g * panRight[v.pan]);
+                const bool fine = v.finePan <= 64;
+                acc[0] += s * (g * (fine ? fineLeft[v.finePan] : panLeft[v.pan]));
+                acc[1] += s * (g * (fine ? fineRight[v.finePan] : panRight[v.pan]));
                 if (!(v.control & 3)) {
-                    const int64_t inc = v.frequency >> 1;
-                    int64_t pos = v.position;
-                    const int64_t loopStart = v.loopStart, end = v.end, loopLength = end - loopStart;
+                    // Positions with the player mode's 16 further fraction bits.
+                    const int64_t inc = int64_t{v.frequency >> 1} << 16 | v.frequencyFine;
+                    int64_t pos = int64_t{v.position} << 16 | v.positionFine;
+                    const int64_t loopStart = int64_t{v.loopStart} << 16, end = int64_t{v.end} << 16,
+                                  loopLength = end - loopStart;
                     if (v.control & 0x40) {
                         pos -= inc;
                         if (pos <= loopStart) {
@@ -81,7 +88,8 @@ struct ReferenceCard {
                             else pos = loopLength > 0 ? loopStart + (pos - end) % loopLength : loopStart;
                         }
                     }
-                    v.position = static_cast<uint32_t>(pos) & ((1u << 29) - 1);
+                    v.position = static_cast<uint32_t>(static_cast<uint64_t>(pos) >> 16) & ((1u << 29) - 1);
+                    v.positionFine = static_cast<uint16_t>(pos);
                 }
                 const uint32_t interval = 1u << (3 * (v.rampRate >> 6));
                 if (!(v.rampControl & 3) && ++v.rampWait >= interval) {
@@ -159,6 +167,9 @@ protected:
         setRegister16(regFrequency, static_cast<uint16_t>(pitch == 0 ? 0 : pitch == 1 ? pick(65536) : pick(2048)));
         setRegister16(regVolume, static_cast<uint16_t>(pick(3) == 0 ? 0 : pick(65536)));
         setRegister8(regPan, static_cast<uint8_t>(pick(16)));
+        // Player mode half the time: a fine frequency and a fine pan.
+        if (pick(2)) setRegister16(regFineFrequency, static_cast<uint16_t>(pick(65536)));
+        if (pick(2)) setRegister8(regFinePan, static_cast<uint8_t>(pick(65)));
         setRegister8(regRampRate, static_cast<uint8_t>(pick(256)));
         setRegister8(regRampStart, static_cast<uint8_t>(pick(256)));
         setRegister8(regRampEnd, static_cast<uint8_t>(pick(256)));
@@ -186,6 +197,7 @@ TEST_F(CardMixTest, StretchesGiveTheFrameByFrameOutputToTheBit) {
             for (int v = 0; v < 14; ++v) {
                 const Gf1Voice &a = card.voice(v), &b = ref.voices[v];
                 ASSERT_EQ(a.position, b.position) << "round " << round << " voice " << v;
+                ASSERT_EQ(a.positionFine, b.positionFine) << "round " << round << " voice " << v;
                 ASSERT_EQ(a.control, b.control) << "round " << round << " voice " << v;
                 ASSERT_EQ(a.volume, b.volume) << "round " << round << " voice " << v;
                 ASSERT_EQ(a.rampControl, b.rampControl) << "round " << round << " voice " << v;
