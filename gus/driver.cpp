@@ -102,6 +102,12 @@ uint32_t exactTickFrames() {
     return frames;
 }
 
+// From a full tick to the next tick's half tick (ticks are always longer than
+// the lead: 2.5 / 255 s at the fastest).
+uint32_t framesToNextHalfTick() {
+    return exactClock.tickFrames > exactClock.lead ? exactClock.tickFrames - exactClock.lead : 1;
+}
+
 void exactHalfTick() {
     halfTick();
     exactClock.tickFrames = exactTickFrames();
@@ -120,7 +126,7 @@ void exactClockInterrupt() {
     }
     fullTick();
     exactClock.nextIsFull = false;
-    armFrameTimer(exactClock.tickFrames - exactClock.lead);
+    armFrameTimer(framesToNextHalfTick());
 }
 
 void halfTick() {
@@ -276,7 +282,7 @@ void startExactTicks() {
         setRegister16(regVolume, pendingVolume[v]);
         pendingVolume[v] = 0;
     }
-    armFrameTimer(exactClock.tickFrames - exactClock.lead);
+    armFrameTimer(framesToNextHalfTick());
 }
 
 void gusTimerInterrupt() {
