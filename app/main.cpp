@@ -11,6 +11,7 @@
 #include "app/export_assets.h"
 #include "app/options.h"
 #include "app/show_length.h"
+#include "app/standard_output.h"
 #include "gus/device_select.h"
 #include "platform/audio.h"
 #include "platform/console.h"
@@ -55,10 +56,10 @@ int main(int argc, char** argv) {
         return 2;
     case Command::help:
         std::fputs(morvikHelp, stdout);
-        return 0;
+        return standardOutputWritten("morvik", "the help") ? 0 : 1;
     case Command::version:
         std::fputs(morvikVersion, stdout);
-        return 0;
+        return standardOutputWritten("morvik", "the version") ? 0 : 1;
     case Command::exportAssets:
         return exportAssets(parsed.exportDir) ? 0 : 1;
     case Command::runShow:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/s3m_render.h"
+#include "app/standard_output.h"
 #include "music/card_hooks.h"
 #include "music/module_loader.h"
 #include "music/player.h"
@@ -57,7 +58,7 @@ int printInfo(const LoadedModuleArgs& args) {
                 info.orders, info.patterns, info.instruments, info.playable ? channels : 0u,
                 info.enabledChannels, info.speed, info.tempo, length.seconds(),
                 static_cast<unsigned long long>(length.rows), songEndName(length.end));
-    return 0;
+    return standardOutputWritten("morvik-s3m", "the summary") ? 0 : 1;
 }
 
 }  // namespace
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
             args.outputPath = argv[++i];
         } else if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
             std::fputs(usage, stdout);
-            return 0;
+            return standardOutputWritten("morvik-s3m", "the help") ? 0 : 1;
         } else if (a[0] == '-' && a[1] != 0) {
             std::fprintf(stderr, "morvik-s3m: unknown option %s\n%s", a, usage);
             return 2;

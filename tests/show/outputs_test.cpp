@@ -115,6 +115,13 @@ TEST(Outputs, EveryFailureIsReportedAndLeavesNothingHalfWritten) {
          "morvik-s3m: writing s.wav failed (File too large); it is not written", {"a"}},
         {"s3m-info-and-output", "", "$S3M any.s3m --info -o x.wav", 2,
          "morvik-s3m: --info and -o cannot be combined", {}},
+        // Text for standard output that cannot be written there is a failure.
+        {"s3m-info-full", "$MORVIK --export-assets a >/dev/null", "$S3M a/show.s3m --info >/dev/full", 1,
+         "morvik-s3m: writing the summary to standard output failed (No space left on device)", {"a"}},
+        {"help-full", "", "$MORVIK --help >/dev/full", 1,
+         "morvik: writing the help to standard output failed (No space left on device)", {}},
+        {"version-closed", "", "$MORVIK --version >&-", 1,
+         "morvik: writing the version to standard output failed (Bad file descriptor)", {}},
     };
     for (const Case& c : cases) {
         fs::path dir = caseFolder(c.name);
@@ -122,7 +129,7 @@ TEST(Outputs, EveryFailureIsReportedAndLeavesNothingHalfWritten) {
         EXPECT_EQ(c.status, r.status) << c.name << ": " << r.err;
         EXPECT_NE(std::string::npos, r.err.find(c.message)) << c.name << ": " << r.err;
         std::set<std::string> left = filesIn(dir);
-        if (std::string(c.name) == "s3m-limit") std::erase_if(left, [](const std::string& n) { return n.starts_with("a/"); });
+        if (c.left.contains("a")) std::erase_if(left, [](const std::string& n) { return n.starts_with("a/"); });
         EXPECT_EQ(c.left, left) << c.name;
         if (std::string(c.name) == "wav-limit") {
             EXPECT_EQ("old\n", readAll((dir / "w.wav").string()));
