@@ -49,6 +49,7 @@ std::atomic<bool> encoderBroken{false};  // a write failed: ffmpeg stopped early
 std::atomic<bool> videoRunning{false};  // the frame clock has started
 uint64_t soundFramesSent = 0;
 uint32_t framesSent = 0;
+uint32_t lastFrame = 0;  // the show's number of the last frame sent (--from starts past 1)
 OutputFile videoFile;
 
 // The picture for the encoder (platform/video_frame.h).
@@ -218,11 +219,11 @@ void showProgress(bool last) {
     char line[160];
     int n;
     if (expectedFrames)
-        n = std::snprintf(line, sizeof line, "\r--video: frame %u of %u (%u%%), %.1fx real time\033[K", framesSent,
-                          expectedFrames, static_cast<unsigned>(uint64_t{framesSent} * 100 / expectedFrames),
+        n = std::snprintf(line, sizeof line, "\r--video: frame %u of %u (%u%%), %.1fx real time\033[K", lastFrame,
+                          expectedFrames, static_cast<unsigned>(uint64_t{lastFrame} * 100 / expectedFrames),
                           wall > 0 ? shown / wall : 0.0);
     else
-        n = std::snprintf(line, sizeof line, "\r--video: frame %u, %.1fx real time\033[K", framesSent,
+        n = std::snprintf(line, sizeof line, "\r--video: frame %u, %.1fx real time\033[K", lastFrame,
                           wall > 0 ? shown / wall : 0.0);
     if (last && n < static_cast<int>(sizeof line) - 1) line[n++] = '\n';
     (void)!write(STDERR_FILENO, line, static_cast<size_t>(n));
@@ -362,7 +363,7 @@ void frameSinksTake(uint32_t frame, const uint8_t* pixels, const uint8_t* palett
     if (pictureInput >= 0 && !encoderBroken) {
         fillVideoFrame(videoFrame, pixels, palette6);
         if (sendAll(pictureInput, videoFrame.planes.data(), videoFrame.planes.size()))
-            ++framesSent;
+            ++framesSent, lastFrame = frame;
         else
             stopFeeding();  // ffmpeg stopped taking frames; closeVideo says why
         if (progress) showProgress(false);

@@ -231,3 +231,23 @@ TEST(Outputs, AStopSignalFinishesEveryOutput) {
         EXPECT_EQ(std::to_string(frames) + "\n", readAll(probe));
     }
 }
+
+// The same in a window: a silent desktop run's WAV and video sound last as
+// long as its frames.
+TEST(Outputs, ASilentDesktopRunHasASilentTrackOfItsLength) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    fs::path dir = caseFolder("silent-desktop");
+    // The sanitizer options are those of the other desktop tests (show_run_test.cpp).
+    Result r = runIn(dir, "",
+                     "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=" MORVIK_SOURCE_DIR
+                     "/tests/lsan.supp SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' $MORVIK "
+                     "--max-frames 140 --wav w.wav --video v.mp4");
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(44u + 140ull * 44100 * 359200 / 25175000 * 4, readAll((dir / "w.wav").string()).size());
+    std::string probe = dir.string() + "/probe.txt";
+    std::system(("ffprobe -v error -show_entries stream=codec_type,duration -of csv=p=0 '" + dir.string() +
+                 "/v.mp4' >'" + probe + "'").c_str());
+    std::string streams = readAll(probe);
+    EXPECT_NE(std::string::npos, streams.find("video,1.99")) << streams;
+    EXPECT_NE(std::string::npos, streams.find("audio,1.9")) << streams;
+}
