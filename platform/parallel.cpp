@@ -8,6 +8,10 @@
 #include <system_error>
 #include <thread>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace {
 constexpr int maxHelpers = 3;
 // How long a helper keeps looking for work before it sleeps: longer than
@@ -55,7 +59,10 @@ void helperLoop(Pool* pool) {
         uint32_t number = pool->call.load(std::memory_order_acquire);
         const auto until = std::chrono::steady_clock::now() + spinTime;
         for (int spin = 0; number == seen; spin++) {
-            if ((spin & 63) == 63 && std::chrono::steady_clock::now() >= until) break;
+            if ((spin & 63) == 63) {
+                if (std::chrono::steady_clock::now() >= until) break;
+                std::this_thread::yield();  // a busy machine's other threads go first
+            }
             relax();
             number = pool->call.load(std::memory_order_acquire);
         }
@@ -68,12 +75,22 @@ void helperLoop(Pool* pool) {
     }
 }
 
+// The cores this process may run on (its affinity, where the system has
+// one), else the machine's.
+int usableCores() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 Pool& pool() {
     // Never destroyed: the helpers wait on it until the process ends.
     static Pool* const p = [] {
         auto* created = new Pool;
         const char* setting = std::getenv("MORVIK_THREADS");
-        const int wanted = setting ? std::atoi(setting) : static_cast<int>(std::thread::hardware_concurrency());
+        const int wanted = setting ? std::atoi(setting) : usableCores();
 #ifdef __EMSCRIPTEN__
         (void)wanted;  // the browser build has no threads: the caller does every job
 #else
@@ -107,8 +124,12 @@ void runParallel(int count, ParallelJob job, void* context) {
     p.call.store(number, std::memory_order_release);
     p.call.notify_all();
     work(p, number);
-    // Only jobs a helper has already claimed are left: they are running.
-    while (p.done.load(std::memory_order_acquire) < count) relax();
+    // Only jobs a helper has already claimed are left: they are running, or
+    // their thread waits for a core, which yielding may hand it.
+    for (int spin = 0; p.done.load(std::memory_order_acquire) < count; spin++) {
+        relax();
+        if ((spin & 63) == 63) std::this_thread::yield();
+    }
     // Closed: a helper that looks at this call only now finds nothing to claim.
     p.claim.store((static_cast<uint64_t>(number) << 32) | 0x7FFFFFFF, std::memory_order_release);
 }
