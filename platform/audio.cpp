@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio_device.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/frame_sinks.h"
 #include "platform/interrupts.h"
@@ -139,7 +140,7 @@ void audioStart(AudioSource cardSource) {
     const char* why = "";
     deviceOpen = audioDeviceOpen(deviceFill, audioDeviceFrames, &why);
     if (!deviceOpen) {
-        std::fprintf(stderr, "morvik: no audio device (%s); the card plays on a wall clock, unheard\n", why);
+        consoleNote(std::string("morvik: no audio device (") + why + "); the card plays on a wall clock, unheard\n");
         wallClock = std::thread(wallClockLoop);
     }
 }

@@ -9,6 +9,13 @@ namespace {
 // What the current console line shows and where the cursor stands on it, so a
 // forward move can write the same characters again instead of an escape code.
 ConsoleLine shown;
+std::string heldNotes;  // consoleNote lines waiting for the console's line end
+
+void writeNotes() {
+    std::fputs(heldNotes.c_str(), stderr);
+    std::fflush(stderr);
+    heldNotes.clear();
+}
 }
 
 void consoleWrite(std::string_view text) {
@@ -17,6 +24,12 @@ void consoleWrite(std::string_view text) {
         shown.put(c);
     }
     std::fflush(stdout);
+    if (!heldNotes.empty() && shown.text.empty()) writeNotes();
+}
+
+void consoleNote(std::string line) {
+    heldNotes += line;
+    if (shown.text.empty()) writeNotes();
 }
 
 void consoleMoveCursor(int columns) {

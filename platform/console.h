@@ -2,9 +2,15 @@
 // stands in for the text screen. The cursor moves along the current line with
 // control characters, so the bytes read right on a terminal and in a file.
 #pragma once
+#include <string>
 #include <string_view>
 
 void consoleWrite(std::string_view text);
 // Move the cursor along the current line: back with backspaces, forward by
 // writing again the characters already shown there.
 void consoleMoveCursor(int columns);
+// A one-line message for stderr while the console may stand in the middle of a
+// line ("Sound device: " waiting for its device name): written at once when
+// the console's line is empty, else held until consoleWrite ends that line, so
+// it never splits the console's text. `line` ends with its own line end.
+void consoleNote(std::string line);

@@ -124,6 +124,25 @@ TEST(DesktopShow, RunsInAWindowUnderXvfb) {
     EXPECT_EQ(std::string::npos, readAll("desktop.stderr").find("no window")) << readAll("desktop.stderr");
 }
 
+// Without an audio device the card plays on a wall clock, and the one line that
+// says so waits for the device line's end instead of splitting it.
+TEST(DesktopShow, NoAudioDeviceIsOneLineAfterTheDeviceLine) {
+    const char* bin = std::getenv("MORVIK_BIN");
+    std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=" MORVIK_SOURCE_DIR
+                                  "/tests/lsan.supp ") +
+                      "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=nosuchdriver ULTRASND=240,1,1,11,7 '" + (bin ? bin : ".") +
+                      "/morvik' --max-frames 3 >nodevice.txt 2>&1 </dev/null";
+    int rc = std::system(cmd.c_str());
+    std::string both = readAll("nodevice.txt");
+    ASSERT_TRUE(WIFEXITED(rc)) << both;
+    EXPECT_EQ(0, WEXITSTATUS(rc)) << both;
+    EXPECT_NE(std::string::npos,
+              both.find("\r\n\r\nSound device: Gravis Ultrasound\r\n"
+                        "morvik: no audio device (Audio target 'nosuchdriver' not available); "
+                        "the card plays on a wall clock, unheard\nEvaluating highly complex equations ["))
+        << both;
+}
+
 // --from: the show runs unseen and unheard up to the position, then exactly as a
 // run from the beginning does: the same trace, the same frames from the first
 // one at the position on, and the same sound from that frame's period on.
