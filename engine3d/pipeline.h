@@ -49,4 +49,4 @@ void resetTriangles();  // empty pool and buckets
 void transformVertices(Object3D& object);     // viewVertices from objectToView
 void transformViewNormals(Object3D& object);  // viewNormals x, y from objectToView
 void emitTriangles(Object3D& object);         // light, project, cull, bucket
-void drawBuckets();                           // far to near
+void drawBuckets();                           // far to near, in bands of rows side by side

@@ -91,8 +91,6 @@ int32_t subPixel(int j, int32_t grad) { return static_cast<int32_t>((static_cast
 
 int32_t tableRow(int32_t value88) { return std::clamp(value88 >> 8, 0, shadeRows - 1); }
 
-// Rows firstRow .. firstRow + rows - 1 of the current triangle, which the
-// caller has already clipped to 0..199.
 // Whether every pixel of an n-pixel span keeps its 8.8 table row within
 // 0..127 from start value `first` and per-pixel step `step`: the values run
 // linearly, so the two ends decide (and no value wraps in between).
@@ -106,8 +104,9 @@ bool rowsInRange(int32_t first, int32_t step, int64_t n) {
 // without, the caller has checked that none leaves that range, and an 8.8
 // value's row times 256 is the value with its fraction masked off.
 template <bool fogged, bool clamped>
-[[gnu::always_inline]] inline void drawPixels(uint8_t* pixel, uint8_t* const last, uint32_t uu, uint32_t vv, uint32_t ii, uint32_t ff, uint32_t du,
-                uint32_t dv, uint32_t di, uint32_t df, const uint8_t* texture, const uint8_t* shade, const uint8_t* fog) {
+[[gnu::always_inline]] inline void drawPixels(uint8_t* pixel, uint8_t* const last, uint32_t uu, uint32_t vv, uint32_t ii,
+                                              uint32_t ff, uint32_t du, uint32_t dv, uint32_t di, uint32_t df,
+                                              const uint8_t* texture, const uint8_t* shade, const uint8_t* fog) {
     if (!clamped) {
         // u and v share one 64-bit register: u's 8.16 in bits 0..23, v's in
         // bits 40..63, and 16 bits between them that take u's carries (at
@@ -144,9 +143,9 @@ template <bool fogged, bool clamped>
 }
 
 // Rows firstRow .. firstRow + rows - 1 of the current triangle, which the
-// caller has already clipped to 0..199. The edge state lives in locals here
-// (the pixel stores could alias it) and goes back to R at the end, for the
-// lower half to continue from.
+// caller has already clipped to the screen and the band. The edge state
+// lives in locals here (the pixel stores could alias it) and goes back to R
+// at the end, for the lower half to continue from.
 template <bool fogged>
 void drawSpans(int64_t rows, int64_t firstRow) {
     uint8_t* line = screenBuffer + firstRow * screenWidthPixels;
