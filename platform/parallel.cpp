@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#ifdef __linux__
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sched.h>
 #endif
 
@@ -78,7 +78,7 @@ void helperLoop(Pool* pool) {
 // The cores this process may run on (its affinity, where the system has
 // one), else the machine's.
 int usableCores() {
-#ifdef __linux__
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
 #endif
