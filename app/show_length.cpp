@@ -4,6 +4,7 @@
 #include "music/card_hooks.h"
 #include "music/player.h"
 #include "platform/frame_clock.h"
+#include "platform/signals.h"
 #include "timeline/script.h"
 
 namespace {
@@ -26,7 +27,7 @@ uint32_t silentFrames() {
     return frame;
 }
 
-// 40 us units from the first row to the end marker's position.
+// 40 us units from the music's start to the end marker's position.
 uint64_t musicUnitsToEnd() {
     const TimelineEntry& end = endMarker();
     const uint32_t target = end.order * 64u + end.row;
@@ -35,32 +36,28 @@ uint64_t musicUnitsToEnd() {
                  [](uint16_t, uint16_t, uint32_t, const uint8_t*, uint32_t, uint32_t) { return true; }};
     uint64_t units = 0;
     if (musicStart(showModule, showModuleSize, 0)) {
-        bool counting = false;
         // At most an hour of ticks: a song that never gets there ends the count.
         for (uint64_t guard = 0; player.playing && guard < 25000ull * 3600 / 40; ++guard) {
+            units += player.tickLength;  // the tick about to run ends this much later
             musicTick();
-            if (player.rowAdvanced) {
-                counting = true;
-                if (player.orderIndex * 64u + player.row >= target) break;
-            }
-            if (counting) units += player.tickLength;
+            if (player.rowAdvanced && player.orderIndex * 64u + player.row >= target) break;
         }
     }
-    // Nothing of the count may reach the show: its own musicStart starts afresh,
-    // and until then nothing plays and no position is published.
-    player.playing = 0;
-    songOrder.store(65535);
-    songRow.store(0);
-    songPattern.store(65535);
     cardHooks = saved;
     return units;
+}
+
+uint32_t musicFrames() {
+    // units * 40 us at 25175000 / 359200 frames a second.
+    return static_cast<uint32_t>(musicUnitsToEnd() * dotClockHz / (uint64_t{dotsPerFrame} * 25000));
 }
 }
 
 uint32_t expectedShowFrames(bool withMusic) {
     if (!withMusic) return silentFrames();
-    const uint64_t units = musicUnitsToEnd();
-    if (!units) return 0;
-    // units * 40 us at 25175000 / 359200 frames a second.
-    return static_cast<uint32_t>(units * dotClockHz / (uint64_t{dotsPerFrame} * 25000));
+    // The engine's state is global and not all of it is reset by musicStart:
+    // the trial runs in a copy of the process, so the show starts as it would
+    // have without it.
+    uint32_t frames = 0;
+    return runInCopy(musicFrames, frames) ? frames : 0;
 }

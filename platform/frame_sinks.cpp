@@ -218,6 +218,8 @@ void showProgress(bool last) {
     const double shown = framesSent * static_cast<double>(dotsPerFrame) / dotClockHz;
     char line[160];
     int n;
+    // With music the length is an estimate, a few frames short or long.
+    if (lastFrame > expectedFrames && expectedFrames) expectedFrames = lastFrame;
     if (expectedFrames)
         n = std::snprintf(line, sizeof line, "\r--video: frame %u of %u (%u%%), %.1fx real time\033[K", lastFrame,
                           expectedFrames, static_cast<unsigned>(uint64_t{lastFrame} * 100 / expectedFrames),

@@ -1,7 +1,10 @@
 #include "platform/signals.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 
@@ -44,4 +47,33 @@ void watchChildProcess(pid_t pid) { watchedChild.store(pid); }
 void stopWatchedChild() {
     const pid_t child = watchedChild.load();
     if (child > 0) kill(child, SIGKILL);
+}
+
+bool runInCopy(uint32_t (*work)(), uint32_t& result) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        const uint32_t value = work();
+        (void)!write(fds[1], &value, sizeof value);
+        _exit(0);  // no exit-time destructors: they belong to the parent's files
+    }
+    close(fds[1]);
+    uint32_t value = 0;
+    ssize_t n;
+    do n = read(fds[0], &value, sizeof value);
+    while (n < 0 && errno == EINTR);
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (n != static_cast<ssize_t>(sizeof value) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    result = value;
+    return true;
 }

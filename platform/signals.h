@@ -9,6 +9,8 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
+
 void installStopSignals();
 // 0, or the signal that asked the run to stop.
 int stopSignal();
@@ -18,3 +20,8 @@ int stopExitStatus();
 void watchChildProcess(pid_t pid);
 // Kills the watched process now; async-signal-safe (for the fault handler).
 void stopWatchedChild();
+
+// Runs `work` in a forked copy of the process and returns its result, so
+// nothing it changes reaches this one (a trial run of the music engine). Only
+// before any thread is started. False when the copy could not be made or died.
+bool runInCopy(uint32_t (*work)(), uint32_t& result);
