@@ -5,6 +5,7 @@
 
 #include "platform/desktop.h"
 #include "platform/vga.h"
+#include "platform/window_fit.h"
 
 namespace {
 SDL_Window* window = nullptr;
@@ -45,6 +46,8 @@ bool desktopOpenWindow(int scale, bool full) {
         return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) scale = windowScaleThatFits(scale, usable.w, usable.h);
     window = SDL_CreateWindow("morvik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window) renderer = SDL_CreateRenderer(window, -1, 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/options.h"
+#include "platform/window_fit.h"
 #include "run_morvik.h"
 
 namespace {
@@ -73,4 +74,20 @@ TEST(Options, TheProgramExitsWithStatus2OnAUsageError) {
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(0, runMorvik("--help", "", "help").status);
     EXPECT_EQ(0, runMorvik("--version", "", "version").out.find("morvik "));
+}
+
+// --scale sets the window's size only as far as the screen holds it.
+TEST(Options, TheWindowScaleShrinksToFitTheScreen) {
+    struct Case {
+        int scale, width, height, expected;
+    } cases[] = {
+        {3, 1920, 1053, 3},  // 960x720 and its frame fit
+        {8, 1920, 1053, 4},  // 1280x960 is the largest that fits
+        {3, 1366, 741, 2},   // a laptop's screen: 720 rows and a title bar do not fit
+        {8, 1280, 1024, 3},  // 1280 columns leave no room for the frame
+        {2, 300, 200, 1},    // never below 1
+        {5, 0, 0, 5},        // the screen's size unknown
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, windowScaleThatFits(c.scale, c.width, c.height)) << c.scale << " " << c.width << "x" << c.height;
 }
