@@ -2,17 +2,13 @@
 // a pseudo-terminal, its output rendered as the 80x25 screen a terminal shows.
 #include <gtest/gtest.h>
 
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "run_morvik.h"
+#include "terminal.h"
 #include "shell/exception_screen.h"
 
 namespace {
@@ -107,35 +103,6 @@ bool isValue(const std::string& v) {
     return std::regex_match(v, std::regex(v.size() == 32 ? "[01]{32}" : "[0-9A-F]+"));
 }
 
-// Runs morvik on a pseudo-terminal; returns its exit status and all it wrote.
-int runOnTerminal(const std::string& args, std::string& output, bool& terminalSame) {
-    const char* dir = std::getenv("MORVIK_BIN");
-    std::string exe = std::string(dir ? dir : ".") + "/morvik";
-    int master = -1;
-    struct winsize size {25, 80, 0, 0};
-    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        unsetenv("ULTRASND");
-        execl("/bin/sh", "sh", "-c", (std::string("exec '") + exe + "' " + args).c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    termios before{};
-    tcgetattr(master, &before);
-    char buf[4096];
-    for (;;) {
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) break;  // EIO once the child has gone
-        output.append(buf, static_cast<size_t>(n));
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    termios after{};
-    tcgetattr(master, &after);
-    terminalSame = before.c_lflag == after.c_lflag && before.c_iflag == after.c_iflag &&
-                   before.c_oflag == after.c_oflag;
-    close(master);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 }
 
 TEST(ExceptionScreen, TheDumpHasTheTemplateAndTheValuesInTheirPlaces) {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "run_morvik.h"
+#include "terminal.h"
 
 namespace fs = std::filesystem;
 
@@ -250,4 +251,22 @@ TEST(Outputs, ASilentDesktopRunHasASilentTrackOfItsLength) {
     std::string streams = readAll(probe);
     EXPECT_NE(std::string::npos, streams.find("video,1.99")) << streams;
     EXPECT_NE(std::string::npos, streams.find("audio,1.9")) << streams;
+}
+
+// On a terminal --video shows its progress; the show's length for it is
+// measured beforehand without touching the run: the sound is the same bytes.
+TEST(Outputs, TheVideoProgressLineLeavesTheRunAsItWas) {
+    fs::path dir = caseFolder("progress");
+    const std::string card = "ULTRASND=240,1,1,11,7";
+    std::string out;
+    bool terminalSame = false;
+    ASSERT_EQ(0, runOnTerminal("--headless --max-frames 300 --wav '" + (dir / "a.wav").string() + "' --video '" +
+                                   (dir / "a.mp4").string() + "'",
+                               out, terminalSame, card));
+    EXPECT_NE(std::string::npos, out.find("\r--video: frame 300 of 300 (100%), ")) << out;
+    Result r = runIn(dir, "", card + " $MORVIK --headless --max-frames 300 --wav b.wav");
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string a = readAll((dir / "a.wav").string());
+    EXPECT_EQ(44u + 300ull * 44100 * 359200 / 25175000 * 4, a.size());
+    EXPECT_TRUE(a == readAll((dir / "b.wav").string()));
 }
