@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need; skips
 # those already installed. Runs apt-get through sudo when not root.
+#   scripts/install-deps.sh          everything: the tests, the fuzzers, the page
+#   scripts/install-deps.sh --show   only what building and playing the show need
 set -euo pipefail
-packages=(cmake g++ clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev zlib1g-dev xvfb xauth ffmpeg openmpt123 sox imagemagick fonts-dejavu-core
-          emscripten nodejs chromium)
+show=(cmake g++ libsdl2-dev zlib1g-dev ffmpeg)
+packages=("${show[@]}" clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+          xvfb xauth openmpt123 sox imagemagick fonts-dejavu-core emscripten nodejs chromium)
+case "${1-}" in
+  "") ;;
+  --show) packages=("${show[@]}") ;;
+  *) echo "usage: scripts/install-deps.sh [--show]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

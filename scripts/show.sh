@@ -3,7 +3,7 @@
 # e.g. scripts/show.sh --fullscreen. Set ULTRASND to hear it (default: on).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --show  # not the test, fuzz and browser tools
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVIK_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target morvik
 export ULTRASND="${ULTRASND-240,1,1,11,7}"
