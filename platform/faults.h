@@ -1,8 +1,10 @@
 // Processor faults, as the operating system delivers them: SIGFPE (divide
 // error), SIGTRAP (debug exception), SIGILL (invalid opcode), SIGSEGV and
-// SIGBUS (protection fault). The handler runs on an alternate signal stack (a
-// stack overflow still reaches it) with the registers of the faulting thread;
-// it must do only async-signal-safe work and must not return.
+// SIGBUS (protection fault). The handler runs with the registers of the
+// faulting thread, on the main thread's alternate signal stack when the fault
+// is there (so a stack overflow of the main thread still reaches it; other
+// threads have none of their own); it must do only async-signal-safe work and
+// must not return.
 #pragma once
 #include <cstdint>
 
