@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/output_names.h"
 #include "app/s3m_render.h"
 #include "app/standard_output.h"
 #include "music/card_hooks.h"
@@ -97,6 +98,11 @@ int main(int argc, char** argv) {
     }
     if (args.path.empty() || (!info && args.outputPath.empty())) {
         std::fputs(usage, stderr);
+        return 2;
+    }
+    if (!args.outputPath.empty() && outputReplacesInput(args.path, args.outputPath)) {
+        std::fprintf(stderr, "morvik-s3m: -o %s would replace the module itself; choose another name\n",
+                     args.outputPath.c_str());
         return 2;
     }
     std::string error;

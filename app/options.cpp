@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
+#include "app/output_names.h"
 #include "timeline/script.h"
 
 const char morvikVersion[] = "morvik " MORVIK_VERSION "\n";
@@ -167,5 +170,13 @@ ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& 
         return fail("--png needs --every N or --at LIST");
     if (options.pngDir.empty() && (options.pngEvery || !options.pngAt.empty()))
         return fail("--every and --at need --png DIR");
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--wav", &options.wavFile}, {"--video", &options.videoFile}, {"--trace", &options.traceFile}};
+    for (size_t i = 0; i < std::size(outputs); ++i)
+        for (size_t j = i + 1; j < std::size(outputs); ++j)
+            if (!outputs[i].second->empty() && !outputs[j].second->empty() &&
+                namesOneOutput(*outputs[i].second, *outputs[j].second))
+                return fail(std::string(outputs[i].first) + " and " + outputs[j].first + " name the same file (" +
+                            *outputs[j].second + "); each output needs a name of its own");
     return result;
 }

@@ -32,6 +32,8 @@ TEST(Options, ParsesWhatARunAsksFor) {
     EXPECT_TRUE(o.startFrom);
     EXPECT_EQ(27u, o.fromOrder);
     EXPECT_EQ(59u, o.fromRow);
+    // A device is written in place: any number of outputs may share it.
+    EXPECT_EQ(Command::runShow, parse({"--wav", "/dev/null", "--trace", "/dev/null"}, o).command);
 }
 
 TEST(Options, BadOptionsNameTheOption) {
@@ -58,6 +60,9 @@ TEST(Options, BadOptionsNameTheOption) {
         {{"--from", "27,60"}, "--from"},  // the end of the script: nothing left to show
         {{"--from", "4294967295,0"}, "--from"},
         {{"--max-frames", "99999999999999"}, "--max-frames"},
+        // Two outputs of one name would leave only the last one written.
+        {{"--wav", "run.out", "--trace", "./run.out"}, "--wav and --trace name the same file (./run.out)"},
+        {{"--video", ".//v.mp4", "--wav", "v.mp4"}, "--wav and --video name the same file"},
     };
     for (const Case& c : cases) {
         RunOptions o;
