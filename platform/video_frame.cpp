@@ -56,13 +56,19 @@ void fillVideoFrame(VideoFrame& f, const uint8_t* pixels, const uint8_t* palette
             std::memcpy(outCr, outCr - cw, cw);
             continue;
         }
+        // The two source rows' chroma summed per source column, then each
+        // sample sums the two columns it covers.
         const uint8_t* a = pixels + r0 * screenWidthPixels;
         const uint8_t* b = pixels + r1 * screenWidthPixels;
+        uint16_t sumCb[screenWidthPixels], sumCr[screenWidthPixels];
+        for (int x = 0; x < screenWidthPixels; ++x) {
+            sumCb[x] = static_cast<uint16_t>(tcb[a[x]] + tcb[b[x]]);
+            sumCr[x] = static_cast<uint16_t>(tcr[a[x]] + tcr[b[x]]);
+        }
         for (int i = 0; i < cw; ++i) {
             const int c0 = f.sourceColumn[2 * i], c1 = f.sourceColumn[2 * i + 1];
-            const uint8_t p[4] = {a[c0], a[c1], b[c0], b[c1]};
-            outCb[i] = static_cast<uint8_t>((tcb[p[0]] + tcb[p[1]] + tcb[p[2]] + tcb[p[3]] + 2) >> 2);
-            outCr[i] = static_cast<uint8_t>((tcr[p[0]] + tcr[p[1]] + tcr[p[2]] + tcr[p[3]] + 2) >> 2);
+            outCb[i] = static_cast<uint8_t>((sumCb[c0] + sumCb[c1] + 2) >> 2);
+            outCr[i] = static_cast<uint8_t>((sumCr[c0] + sumCr[c1] + 2) >> 2);
         }
     }
 }
