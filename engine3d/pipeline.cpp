@@ -252,7 +252,8 @@ void emitTriangles(Object3D& object) {
 }
 
 namespace {
-constexpr int bandCount = 4;
+constexpr int bandCount = 4;  // at most; one when there is no helper thread
+int bands = bandCount;
 // A triangle's set-up costs about as much as drawing this many of its rows:
 // the weight by which the bands are balanced.
 constexpr int setUpWeight = 6;
@@ -292,11 +293,11 @@ void placeBands() {
     bandStart[0] = 0;
     int band = 1;
     int64_t sum = 0;
-    for (int r = 0; r < screenHeightPixels && band < bandCount; r++) {
+    for (int r = 0; r < screenHeightPixels && band < bands; r++) {
         sum += weight[r];
-        while (band < bandCount && sum * bandCount >= int64_t{total} * band) bandStart[band++] = r + 1;
+        while (band < bands && sum * bands >= int64_t{total} * band) bandStart[band++] = r + 1;
     }
-    while (band <= bandCount) bandStart[band++] = screenHeightPixels;
+    while (band <= bands) bandStart[band++] = screenHeightPixels;
 }
 }
 
@@ -316,14 +317,16 @@ void drawBuckets() {
     // cores: each band draws its triangles in the same far-to-near order,
     // and a pixel belongs to one band, so the picture is the one drawn in a
     // single pass, wherever the bands' boundaries lie.
+    // One thread draws the screen in one band: no triangle is set up twice.
+    bands = parallelHelpers() > 0 ? bandCount : 1;
     placeBands();
     std::fill(std::begin(bandSize), std::end(bandSize), 0);
     for (int i = 0; i < drawnCount; i++) {
         const Drawn& d = drawn[i];
-        for (int band = 0; band < bandCount; band++)
+        for (int band = 0; band < bands; band++)
             if (d.top < bandStart[band + 1] && d.bottom > bandStart[band]) bandTriangles[band][bandSize[band]++] = d.triangle;
     }
-    runParallel(bandCount, drawBand, nullptr);
+    runParallel(bands, drawBand, nullptr);
 }
 
 void engineRenderFrame() {
