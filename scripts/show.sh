@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --show  # not the test, fuzz and browser tools
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVIK_TESTS=OFF >/dev/null
+# The tests stay configured (when GoogleTest is installed), so build/ is the same
+# folder scripts/test.sh and a build by hand use; only the show is built here.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target morvik
 export ULTRASND="${ULTRASND-240,1,1,11,7}"
 exec build/app/morvik "$@"

@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 dir=build
-# MORVIK_TESTS is named every time: scripts/show.sh configures the same folder
-# without the tests, and a cached OFF would leave nothing to run.
+# MORVIK_TESTS is named every time: a folder configured with it OFF would
+# leave nothing to run (and ctest fails when it finds no tests).
 flags=(-DCMAKE_BUILD_TYPE=Release -DMORVIK_TESTS=ON)
 if [ "${1-}" = "--sanitize" ]; then
   dir=build-sanitize
