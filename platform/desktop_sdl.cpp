@@ -17,6 +17,8 @@ uint32_t argb[screenSize];
 void toggleFullscreen() {
     fullscreen = !fullscreen;
     SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Full screen is for watching: no pointer over the picture.
+    SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
 }
 
 // The largest 4:3 rectangle that fits the window, centred, nearest neighbour:
