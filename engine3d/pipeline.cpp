@@ -252,7 +252,7 @@ void emitTriangles(Object3D& object) {
 }
 
 namespace {
-constexpr int bandCount = 4;  // at most; one when there is no helper thread
+constexpr int bandCount = 6;  // at most; one when there is no helper thread
 int bands = bandCount;
 // A triangle's set-up costs about as much as drawing this many of its rows:
 // the weight by which the bands are balanced.

@@ -13,7 +13,7 @@
 #endif
 
 namespace {
-constexpr int maxHelpers = 3;
+constexpr int maxHelpers = 5;
 // How long a helper keeps looking for work before it sleeps: longer than
 // the stretch between two frames' drawing, so that a helper is awake for the
 // next, and short enough to give the core back soon when the show pauses.

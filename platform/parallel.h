@@ -1,6 +1,6 @@
 // Work shared with the machine's other cores: runParallel(count, job, context)
 // calls job(i, context) once for every i in 0 .. count - 1, on the calling
-// thread and on up to three helper threads, and returns when all are done.
+// thread and on up to five helper threads, and returns when all are done.
 //
 // Jobs are claimed one at a time from a shared counter, so a helper that is
 // slow to wake (a busy machine) takes fewer or none, and the caller does the

@@ -65,5 +65,5 @@ TEST(Bands, EveryJobRunsOnceOnWhicheverThread) {
         for (int i = 0; i < 64; i++) ASSERT_EQ(runs[i].load(), i < count ? 1 : 0) << "call " << call << ", job " << i;
     }
     EXPECT_GE(parallelHelpers(), 0);
-    EXPECT_LE(parallelHelpers(), 3);
+    EXPECT_LE(parallelHelpers(), 5);
 }
