@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     bool whole = audioClose();
     whole = closeFrameSinks() && whole;
     whole = closeTrace() && whole;
-    consoleWrite("\r\n");  // the shell's prompt starts on a line of its own
+    consoleBreakLine();  // the shell's prompt starts on a line of its own
     if (stopExitStatus()) return stopExitStatus();
     return whole && !anyOutputLost() ? 0 : 1;
 }

@@ -1,10 +1,7 @@
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 #include "platform/audio_device.h"
+#include "platform/quiet_stderr.h"
 
 namespace {
 SDL_AudioDeviceID device = 0;
@@ -14,30 +11,6 @@ void SDLCALL callback(void*, Uint8* stream, int bytes) {
     filler(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(bytes) / 4);
 }
 
-// While SDL looks for a device, ALSA's library writes its own diagnostics to
-// stderr (eight lines when a machine has no sound card); SDL's error text
-// already names the failure in the one line the caller prints.
-class QuietErrorStream {
-public:
-    QuietErrorStream() {
-        std::fflush(stderr);
-        saved = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-        if (null >= 0) ::close(null);
-    }
-    ~QuietErrorStream() {
-        if (saved < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
-    }
-    QuietErrorStream(const QuietErrorStream&) = delete;
-    QuietErrorStream& operator=(const QuietErrorStream&) = delete;
-
-private:
-    int saved = -1;
-};
 }
 
 bool audioDeviceOpen(AudioFill fill, uint32_t bufferFrames, const char** why) {

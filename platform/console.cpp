@@ -51,3 +51,7 @@ void consoleMoveCursor(int columns) {
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
 }
+
+void consoleBreakLine() {
+    if (!shown.text.empty()) consoleWrite("\r\n");
+}

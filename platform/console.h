@@ -14,3 +14,6 @@ void consoleMoveCursor(int columns);
 // the console's line is empty, else held until consoleWrite ends that line, so
 // it never splits the console's text. `line` ends with its own line end.
 void consoleNote(std::string line);
+// Ends the console's line when it is open (a message for stderr follows, or the
+// program ends), so the next text starts at the beginning of a line.
+void consoleBreakLine();

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
+#include "platform/console.h"
 #include "platform/desktop.h"
+#include "platform/quiet_stderr.h"
 #include "platform/vga.h"
 #include "platform/window_fit.h"
 
@@ -43,8 +45,25 @@ SDL_Rect pictureRect() {
 
 bool desktopOpenWindow(int scale, bool full) {
     if (window) return true;
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "morvik: no window (%s); the show runs without a picture\n", SDL_GetError());
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        bool ok;
+        {
+            QuietErrorStream quiet;
+            ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        }
+        if (!ok) {
+            consoleBreakLine();
+            std::fprintf(stderr, "morvik: no window (%s); the show runs without a picture\n", SDL_GetError());
+            return false;
+        }
+    }
+    // With no display SDL settles on a window that nobody sees; one that was
+    // asked for by name (SDL_VIDEODRIVER=dummy, as tests do) is used as asked.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!SDL_getenv("SDL_VIDEODRIVER") && driver && (!SDL_strcmp(driver, "offscreen") || !SDL_strcmp(driver, "dummy"))) {
+        consoleBreakLine();
+        std::fprintf(stderr, "morvik: no display to open a window on; the show runs without a picture "
+                             "(--headless renders it without one)\n");
         return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
@@ -58,6 +77,7 @@ bool desktopOpenWindow(int scale, bool full) {
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screenWidthPixels,
                                     screenHeightPixels);
     if (!texture) {
+        consoleBreakLine();
         std::fprintf(stderr, "morvik: no window (%s); the show runs without a picture\n", SDL_GetError());
         desktopCloseWindow();
         return false;

@@ -143,6 +143,21 @@ TEST(DesktopShow, NoAudioDeviceIsOneLineAfterTheDeviceLine) {
         << both;
 }
 
+// Without a display there is no window to see: one line says so (and nothing of
+// the window system's probing), the show runs on, and the console's line ends.
+TEST(DesktopShow, NoDisplayIsOneClearLine) {
+    MorvikRun r = runMorvik("--max-frames 3",
+                            "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
+                            "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 "
+                            "LSAN_OPTIONS=suppressions=" MORVIK_SOURCE_DIR "/tests/lsan.supp",
+                            "nodisplay");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("morvik: no display to open a window on; the show runs without a picture "
+              "(--headless renders it without one)\n",
+              r.err);
+    EXPECT_EQ(", done.\r\n", r.out.substr(r.out.size() - 9)) << r.out;
+}
+
 // --from: the show runs unseen and unheard up to the position, then exactly as a
 // run from the beginning does: the same trace, the same frames from the first
 // one at the position on, and the same sound from that frame's period on.
