@@ -2,6 +2,10 @@
 # Builds and runs every test. With --sanitize, in a separate build folder with
 # the address and undefined-behaviour sanitizers.
 set -euo pipefail
+case "$#:${1-}" in
+  0: | 1:--sanitize) ;;
+  *) echo "usage: scripts/test.sh [--sanitize]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 dir=build
