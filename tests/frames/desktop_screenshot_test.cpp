@@ -23,7 +23,10 @@ TEST(DesktopShow, WindowShowsTheOpeningFlight) {
     std::remove("flight.png");
     // Three seconds in, the show is near frame 210: past the first fade-in (64
     // frames), long before the fade-out at frame 1440. It ends itself at 360.
-    const std::string cmd = std::string("LSAN_OPTIONS=suppressions=" MORVIK_SOURCE_DIR "/tests/lsan.supp ") +
+    // The sanitizer options are those of DesktopShow.RunsInAWindowUnderXvfb
+    // (tests/show/show_run_test.cpp).
+    const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=" MORVIK_SOURCE_DIR
+                                        "/tests/lsan.supp ") +
                             "SDL_AUDIODRIVER=dummy env -u ULTRASND xvfb-run -a -s '-screen 0 1024x768x24' sh -c '" +
                             "\"$0\" --max-frames 360 & show=$!; sleep 3; import -window root flight.png; wait $show' '" +
                             (bin ? bin : ".") + "/morvik' >flight.stdout 2>flight.stderr";
