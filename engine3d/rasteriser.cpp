@@ -221,6 +221,9 @@ void attributesOf(const ScreenVertex& p, int32_t out[attributeCount]) {
 void drawTriangle(const ScreenTriangle& triangle) { drawTriangleRows(triangle, 0, screenHeightPixels); }
 
 void drawTriangleRows(const ScreenTriangle& triangle, int rowLow, int rowHigh) {
+    // A band is never wider than the screen, whatever the caller asks.
+    rowLow = std::clamp(rowLow, 0, static_cast<int>(screenBottom));
+    rowHigh = std::clamp(rowHigh, rowLow, static_cast<int>(screenBottom));
     // Sort by y: top, middle, bottom (equal y's in either order).
     const ScreenVertex* t = &triangle.vertex[0];
     const ScreenVertex* m = &triangle.vertex[1];

@@ -35,7 +35,9 @@ TEST(Bands, ATriangleDrawnBandByBandIsTheTriangleDrawnWhole) {
     std::vector<uint8_t> whole(screenSize), banded(screenSize);
     uint8_t* const saved = screenBuffer;
     std::mt19937 random(17);
-    const std::vector<std::vector<int>> splits = {{0, 200}, {0, 100, 200}, {0, 50, 100, 150, 200}, {0, 1, 7, 99, 100, 199, 200}};
+    // The last split asks for rows off the screen too: they are not drawn.
+    const std::vector<std::vector<int>> splits = {
+        {0, 200}, {0, 100, 200}, {0, 50, 100, 150, 200}, {0, 1, 7, 99, 100, 199, 200}, {-500, 0, 120, 120, 200, 900}};
     for (int n = 0; n < 3000; n++) {
         const ScreenTriangle t = randomTriangle(random);
         std::fill(whole.begin(), whole.end(), 0);
