@@ -33,6 +33,19 @@ std::string temporaryName(const std::string& path) {
     return dir + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(temporaryCounter++) + ".part";
 }
 
+// True when `path` is a name in /dev or /proc (after resolving its folder):
+// the system's own links there name open streams, never files to replace.
+bool inSystemFolder(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    const std::string real = std::filesystem::canonical(folder, ec).string();
+    if (ec) return false;
+    for (const char* root : {"/dev", "/proc"})
+        if (real == root || real.starts_with(std::string(root) + "/")) return true;
+    return false;
+}
+
 bool writeAll(int fd, const char* p, size_t n, int& err) {
     while (n) {
         ssize_t k = ::write(fd, p, n);
@@ -92,7 +105,8 @@ bool OutputFile::open(const std::string& path) {
             // A link to a device or a pipe is a way of naming that stream; a link
             // to anything else is replaced.
             struct stat target {};
-            if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode))
+            if (stat(path.c_str(), &target) == 0 && !S_ISDIR(target.st_mode) &&
+                (!S_ISREG(target.st_mode) || inSystemFolder(path)))
                 inPlace = true;
         } else if (!S_ISREG(st.st_mode)) {
             inPlace = true;
@@ -148,6 +162,8 @@ bool OutputFile::writeAt(uint64_t offset, const void* data, size_t bytes) {
     }
     return true;
 }
+
+bool OutputFile::canRewrite() const { return fd >= 0 && (!inPlace || lseek(fd, 0, SEEK_CUR) >= 0); }
 
 void OutputFile::releaseDescriptor() {
     flush();

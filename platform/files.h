@@ -7,7 +7,10 @@
 // anything fails the temporary file is removed and NAME is left as it was. A
 // symbolic link at NAME is replaced by the new file, its target left alone.
 // A NAME that is a device or a pipe (/dev/stdout, /dev/null, a FIFO), directly
-// or through a link, is written in place: there is nothing to replace.
+// or through a link, is written in place: there is nothing to replace. So is
+// a link that the system keeps in /dev or /proc (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N), whatever stream it reaches: it names an open stream, also
+// when that stream is a regular file (`-o /dev/stdout > song.wav`).
 //
 // Temporary files are registered, so that a run stopped by a signal or a
 // processor fault can remove them from its handler (removeTemporaryFiles).
@@ -31,6 +34,9 @@ public:
     bool write(const void* data, size_t bytes);
     // Overwrites bytes already written (a header whose sizes are known last).
     bool writeAt(uint64_t offset, const void* data, size_t bytes);
+    // False when what was written cannot be written again (a pipe, a
+    // terminal): writeAt would fail there.
+    bool canRewrite() const;
     // Flushes, checks, closes and renames over the name; false (and nothing
     // left behind) when any step failed.
     bool commit();

@@ -12,13 +12,19 @@ void put32(uint8_t* p, uint32_t v) {
     put16(p + 2, v >> 16);
 }
 
+// A stream's header cannot be rewritten at the end: its sizes say "unknown",
+// as other programs that write WAV to a pipe do, and readers read to the end.
+constexpr uint64_t unknownLength = ~0ull;
+
 void header(uint8_t* h, uint32_t rate, uint64_t frames) {
     // Sizes are clamped to what the 32-bit fields can say (over 6.7 hours of sound).
     uint64_t data = frames * 4;
     uint32_t dataSize = data > 0xFFFFFFFFull - 36 ? 0xFFFFFFFFu - 36 : static_cast<uint32_t>(data);
+    uint32_t riffSize = 36 + dataSize;
+    if (frames == unknownLength) dataSize = riffSize = 0xFFFFFFFFu;
     const char* tags = "RIFF....WAVEfmt ";
     for (int i = 0; i < 16; ++i) h[i] = static_cast<uint8_t>(tags[i]);
-    put32(h + 4, 36 + dataSize);
+    put32(h + 4, riffSize);
     put32(h + 16, 16);        // format chunk size
     put16(h + 20, 1);         // PCM
     put16(h + 22, 2);         // stereo
@@ -36,8 +42,9 @@ bool WavFile::open(const std::string& path, uint32_t sampleRate) {
     if (!file.open(path)) return false;
     rate = sampleRate;
     frames = 0;
+    streamed = !file.canRewrite();
     uint8_t h[44];
-    header(h, rate, 0);
+    header(h, rate, streamed ? unknownLength : 0);
     file.write(h, sizeof h);
     return true;
 }
@@ -65,8 +72,10 @@ void WavFile::write(const int16_t* samples, uint32_t count) {
 
 bool WavFile::close() {
     if (!file.isOpen()) return !file.failed();
-    uint8_t h[44];
-    header(h, rate, frames);
-    file.writeAt(0, h, sizeof h);
+    if (!streamed) {
+        uint8_t h[44];
+        header(h, rate, frames);
+        file.writeAt(0, h, sizeof h);
+    }
     return file.commit();
 }

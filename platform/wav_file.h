@@ -1,6 +1,8 @@
 // A 44.1 kHz stereo 16-bit WAV file written as the samples come. The sizes in
 // the header are filled in when the file is closed; until then the samples go
 // to a temporary file (platform/files.h), so the name only ever holds a whole WAV.
+// A pipe or terminal gets a header of unknown length, since it cannot be
+// rewritten.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -32,4 +34,5 @@ private:
     OutputFile file;
     uint64_t frames = 0;
     uint32_t rate = 44100;
+    bool streamed = false;  // the header's sizes say "unknown" and stay so
 };

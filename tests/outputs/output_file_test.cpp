@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,51 @@ TEST(OutputFile, ALinkIsReplacedAndADeviceWrittenInPlace) {
     EXPECT_FALSE(writeWholeFile("/dev/full", "full", 4, &why));
     EXPECT_EQ("No space left on device", why);
     EXPECT_EQ((std::set<std::string>{"link", "null", "target"}), names(dir));
+}
+
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N are the system's links to open
+// streams: written through, also when the stream is a regular file (they were
+// once "replaced": /dev/stdout itself became a WAV). A pipe's WAV header cannot
+// be rewritten at the end, so it says "unknown length" from the start.
+TEST(OutputFile, TheSystemsNamesForAStreamAreWrittenThrough) {
+    fs::path dir = folder();
+    auto u32 = [](const std::string& b, size_t at) {
+        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+               uint32_t(uint8_t(b[at + 3])) << 24;
+    };
+    const int16_t frames[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+
+    const int file = ::open((dir / "song.wav").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(file, 0);
+    for (const std::string name : {"/proc/self/fd/", "/dev/fd/"}) {
+        WavFile w;
+        ASSERT_TRUE(w.open(name + std::to_string(file))) << name << ": " << w.errorText();
+        w.write(frames, 10);
+        ASSERT_TRUE(w.close()) << name << ": " << w.errorText();
+        const std::string wav = contents(dir / "song.wav");
+        ASSERT_EQ(44u + 40u, wav.size()) << name;
+        EXPECT_EQ(40u, u32(wav, 40)) << name;  // a file: the real length
+    }
+    ::close(file);
+    EXPECT_EQ((std::set<std::string>{"song.wav"}), names(dir));
+
+    int pipeEnds[2];
+    ASSERT_EQ(0, ::pipe(pipeEnds));
+    {
+        WavFile w;
+        ASSERT_TRUE(w.open("/proc/self/fd/" + std::to_string(pipeEnds[1])));
+        w.write(frames, 10);
+        ASSERT_TRUE(w.close()) << w.errorText();
+    }
+    ::close(pipeEnds[1]);
+    std::string piped;
+    char buf[256];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buf, sizeof buf)) > 0;) piped.append(buf, size_t(n));
+    ::close(pipeEnds[0]);
+    ASSERT_EQ(44u + 40u, piped.size());
+    EXPECT_EQ(0xFFFFFFFFu, u32(piped, 4));   // RIFF size: unknown
+    EXPECT_EQ(0xFFFFFFFFu, u32(piped, 40));  // data size: unknown, read to the end
+    EXPECT_EQ(1, piped[44]);
 }
 
 TEST(OutputFile, RegisteredTemporaryFilesAreRemovedByTheHandlersRoutine) {
