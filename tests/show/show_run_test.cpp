@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <climits>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -240,13 +242,23 @@ TEST(StartFrom, TheDesktopFastForwardsThenPlaysInRealTime) {
     ASSERT_EQ(0, desktop.status) << desktop.err;
     auto t = readTrace("ff-desktop.jsonl");
     ASSERT_GT(t.size(), upTo + 1);
-    // The same rows; the frames may differ by one or two, since on the desktop the
-    // music has played a few milliseconds of real time before the show loop starts.
+    // The same rows. On the desktop the music has already played in real time
+    // through start-up when the show loop starts, so every row comes a few
+    // frames earlier than headless; how many depends on how long start-up took
+    // on this machine (more under load). From there the fast-forward runs on
+    // virtual time, so the lead stays the same from row to row, give or take
+    // the frame a row boundary falls in.
+    long fewest = LONG_MAX, most = LONG_MIN;
     for (size_t k = 0; k <= upTo; ++k) {
         EXPECT_EQ(expected[k].entry, t[k].entry) << t[k].text;
         EXPECT_EQ(expected[k].order * 64 + expected[k].row, t[k].order * 64 + t[k].row) << t[k].text;
-        EXPECT_NEAR(expected[k].frame, t[k].frame, 2) << t[k].text;
+        if (expected[k].order == 0 && expected[k].row == 0) continue;  // rows before the music starts
+        fewest = std::min(fewest, expected[k].frame - t[k].frame);
+        most = std::max(most, expected[k].frame - t[k].frame);
     }
+    EXPECT_GE(fewest, -1);
+    EXPECT_LE(most, 70) << "more than a second of start-up ahead of the show";
+    EXPECT_LE(most - fewest, 2) << "the lead changed during the fast-forward";
     EXPECT_EQ("escape", t.back().end);
     EXPECT_EQ(first + 70, t.back().frame);
     EXPECT_EQ(std::string::npos, desktop.err.find("no audio device")) << desktop.err;
