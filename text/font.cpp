@@ -1,14 +1,15 @@
 #include "text/font.h"
 
 #include "assets/art.h"
+#include "platform/vga.h"
 
 int32_t letterSpacing = 8;
 int32_t turnedLineStep = 10;
 int32_t rowStretch = 1;
 
 namespace {
-constexpr int targetWidth = 320;
-constexpr int targetHeight = 200;
+constexpr int targetWidth = screenWidthPixels;  // every target is a 320x200 screen
+constexpr int targetHeight = screenHeightPixels;
 constexpr int fontRowBytes = 320;  // fontImage: 320x6, cell i at columns 8i..8i+7
 
 // Departure: clipped to the target; the PC wrote wherever the address fell.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine3d/math.h"
+#include "platform/vga.h"
 
 // A square one-colour stamp, side x side bytes, row-major; non-zero = set.
 struct Stamp {
@@ -22,7 +23,7 @@ struct Stamp {
 // skipped.
 template <class Rule>
 void stampRing(int cx, int cy, int radius, int factor, int step, Stamp stamp, uint8_t* target, Rule rule) {
-    constexpr int width = 320, height = 200;
+    constexpr int width = screenWidthPixels, height = screenHeightPixels;
     if (step <= 0) return;  // a ring needs a positive angle step
     for (int a = 0; a < 4096; a += step) {
         const int left = cx + mulSin(radius, a);
