@@ -47,7 +47,6 @@ constexpr size_t insHeaderRead = 0x24;     // bytes of the header the loader rea
 struct Layout {
     uint16_t orderCount = 0, instrumentCount = 0, patternCount = 0;
     size_t patternPointers = 0;  // offset of the pattern parapointers
-    bool lenientPatterns = false;  // the load's profile: patterns bounded by their packed length
 };
 Layout layout;
 
@@ -244,7 +243,6 @@ bool loadModule(const uint8_t* module, size_t size, const PlayerProfile& profile
     layout.orderCount = read16(offOrderCount);
     layout.instrumentCount = read16(offInstrumentCount);
     layout.patternCount = read16(offPatternCount);
-    layout.lenientPatterns = profile.lenientPatterns;
     if (layout.instrumentCount >= instrumentSlots) {
         error = format("too many instruments (%u; at most 2047)", layout.instrumentCount);
         return false;
@@ -339,8 +337,9 @@ void unpackModulePattern(uint8_t pattern, PatternCell (*cells)[32]) {
     }
     const uint8_t* data = moduleImage.data() + at + 2;
     const uint8_t* end = moduleImage.data() + moduleSize;
-    // The packed length counts itself; the show's reader ignores it and stops
-    // at the 64th row end, the player profile stops at whichever comes first.
-    if (layout.lenientPatterns) end = std::min<const uint8_t*>(end, moduleImage.data() + at + read16(at));
+    // The packed length counts itself, but neither profile bounds the reading by
+    // it: the end is the 64th row end, or the file's end for a pattern that runs
+    // past it (trackers wrote lengths a few bytes short, cutting off the last
+    // rows and the speed commands on them).
     unpackPattern(data, end, cells);
 }

@@ -17,8 +17,8 @@ struct PlayerProfile {
     bool decodeAdpcm;           // ADPCM-packed samples decoded (show: packing byte not read)
     bool patchLoopEnds;         // copy the loop's first byte over the two bytes before the
                                 // loop end, as the show's card upload expects
-    bool lenientPatterns;       // a pattern that runs out of data plays the rows it has,
-                                // bounded by its packed length (show: rejected)
+    bool lenientPatterns;       // a pattern that runs past the file's end plays the rows it has
+                                // (show: rejected); in both, the packed length does not bound it
     bool st3SpeedTempoLimits;   // A00 and T00..T20 ignored as ST3 does (show: speed 0 gives
                                 // rows of 256 ticks; T accepts 1..255)
     bool breakPastEndToRowZero; // a pattern break to a row above 63 enters row 0 (show: plays

@@ -28,6 +28,27 @@ TEST_F(PlayerProfileTest, SpeedSetBelowTheCounterEndsTheRowAtOnce) {
     }
 }
 
+TEST_F(PlayerProfileTest, PatternsReadToTheirLastRowWhateverTheirPackedLengthSays) {
+    // A note on row 0 and A20 on row 63 of a pattern whose length field is 5
+    // bytes short (it ends before row 62's end), then a pattern of 4 rows:
+    // openmpt123 and xmp both play 63 rows of 6 ticks, 32 ticks, and 4 rows of
+    // 32 ticks, 10.76 s. A reader bounded by the length loses row 63 and its
+    // A20 (8.16 s).
+    TestModule m;
+    m.orders = {0, 1, 255};
+    m.patterns = {{noteCell(0, 0), commandCell(63, 0, 1, 0x20)}, {commandCell(3, 0, 3, 0)}};
+    std::vector<uint8_t> f = writeModule(m);
+    const size_t at = size_t{uint16_t(f[0x60 + 3 + 2] | f[0x60 + 3 + 3] << 8)} * 16;  // pattern 0
+    const int packed = f[at] | f[at + 1] << 8;
+    f[at] = uint8_t(packed - 5);
+    f[at + 1] = uint8_t((packed - 5) >> 8);
+    for (const PlayerProfile* profile : {&playerProfile, &showProfile}) {
+        const char* name = profile == &playerProfile ? "player" : "show";
+        ASSERT_TRUE(musicStart(f.data(), f.size(), 0, *profile)) << name << ": " << musicError();
+        EXPECT_NEAR(measureSong().units / 25000.0, 10.76, 0.021) << name;
+    }
+}
+
 // Runs `ticks` ticks and returns, per tick (0 = the first), channel 0's
 // volume and whether it (re)started its sample, clearing the flags as the
 // driver would.
