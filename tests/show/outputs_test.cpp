@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "run_morvik.h"
@@ -246,13 +247,26 @@ TEST(Outputs, ASilentDesktopRunHasASilentTrackOfItsLength) {
                      "/tests/lsan.supp SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' $MORVIK "
                      "--max-frames 140 --wav w.wav --video v.mp4");
     ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_EQ(44u + 140ull * 44100 * 359200 / 25175000 * 4, readAll((dir / "w.wav").string()).size());
+    // A window runs on the wall clock: on a loaded machine the loop can see the
+    // frame count pass 140 by one or two, and the show ends on that frame. The
+    // WAV then holds the sound of that many frames, to the sample.
+    const size_t bytes = readAll((dir / "w.wav").string()).size();
+    long frames = 0;
+    for (long f = 140; f <= 145; ++f)
+        if (bytes == 44 + f * 44100ull * 359200 / 25175000 * 4) frames = f;
+    ASSERT_NE(0, frames) << bytes << " bytes of WAV is not the sound of 140 to 145 frames";
     std::string probe = dir.string() + "/probe.txt";
     std::system(("ffprobe -v error -show_entries stream=codec_type,duration -of csv=p=0 '" + dir.string() +
                  "/v.mp4' >'" + probe + "'").c_str());
-    std::string streams = readAll(probe);
-    EXPECT_NE(std::string::npos, streams.find("video,1.99")) << streams;
-    EXPECT_NE(std::string::npos, streams.find("audio,1.9")) << streams;
+    std::istringstream streams(readAll(probe));
+    double video = 0, audio = 0;
+    for (std::string line; std::getline(streams, line);) {
+        if (line.rfind("video,", 0) == 0) video = std::stod(line.substr(6));
+        if (line.rfind("audio,", 0) == 0) audio = std::stod(line.substr(6));
+    }
+    const double seconds = frames / 70.086;
+    EXPECT_NEAR(seconds, video, 0.015) << readAll(probe);
+    EXPECT_NEAR(seconds, audio, 0.05) << readAll(probe);
 }
 
 // On a terminal --video shows its progress; the show's length for it is
