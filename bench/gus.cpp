@@ -9,13 +9,16 @@
 #include <iterator>
 #include <vector>
 
+#include "assets/show_module.h"
 #include "gus/device_select.h"
 #include "gus/driver.h"
 #include "gus/gf1_io.h"
 #include "music/player.h"
 #include "tests/corpus_dir.h"
 #include "platform/gf1_card.h"
+#include "platform/frame_clock.h"
 #include "platform/gf1_mix.h"
+#include "platform/interrupts.h"
 #include "platform/sound_card.h"
 #include "platform/run_options.h"
 
@@ -109,4 +112,33 @@ void BM_CorpusModule(benchmark::State& state, const char* name) {
 BENCHMARK_CAPTURE(BM_CorpusModule, inside_out, "xmp_inside_out.s3m")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CorpusModule, data_jack, "xmp_data_jack.s3m")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CorpusModule, mm2flash, "xmp_mm2flash.s3m")->Unit(benchmark::kMillisecond);
+}  // namespace
+
+namespace {
+// The show's own sound path in a headless run: the embedded module in the show
+// profile on 14 voices and timer 1's 4-ms interrupts, the card asked for one
+// frame period of samples at a time (629 or 630), as the frame clock asks.
+// One iteration is the show's 201.5 s (14120 frames).
+void BM_ShowSoundPath(benchmark::State& state) {
+    constexpr uint64_t showFrames = 14120;
+    runOptions.headless = true;
+    soundInit(1, 0x240, 1, 11, 25000);
+    std::vector<int16_t> out(2 * 1024);
+    double rendered = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        musicStart(showModule, showModuleSize, 0);
+        state.ResumeTiming();
+        for (uint64_t f = 1; f <= showFrames; ++f) {
+            const auto n = static_cast<uint32_t>(samplesAtFrame(f) - samplesAtFrame(f - 1));
+            InterruptsOff off;
+            soundCard()->render(out.data(), n);
+            benchmark::DoNotOptimize(out.data());
+        }
+        rendered += static_cast<double>(samplesAtFrame(showFrames)) / second;
+    }
+    report(state, rendered);
+    soundShutdown();
+}
+BENCHMARK(BM_ShowSoundPath)->Unit(benchmark::kMillisecond);
 }  // namespace
