@@ -47,7 +47,13 @@ int Gf1Card::activeVoices() const {
 }
 
 void Gf1Card::out8(uint16_t port, uint8_t value) {
-    switch (static_cast<uint16_t>(port - base)) {
+    const uint16_t offset = static_cast<uint16_t>(port - base);
+    if (recording) recording->push_back({CardEvent::write8, offset, value});
+    write8(offset, value);
+}
+
+void Gf1Card::write8(uint16_t offset, uint8_t value) {
+    switch (offset) {
     case mixControlPort: mixControl = value; break;
     case timerIndexPort: adlibIndex = value; break;
     case timerDataPort: timerControlWrite(value); break;
@@ -66,15 +72,17 @@ void Gf1Card::out8(uint16_t port, uint8_t value) {
 }
 
 void Gf1Card::out16(uint16_t port, uint16_t value) {
-    switch (static_cast<uint16_t>(port - base)) {
+    const uint16_t offset = static_cast<uint16_t>(port - base);
+    if (recording) recording->push_back({CardEvent::write16, offset, value});
+    switch (offset) {
     case voiceSelectPort:  // a word here selects the voice and the register at once
         selectedVoice = value & 0x1F;
         selectedRegister = static_cast<uint8_t>(value >> 8);
         break;
     case dataLowPort: writeRegister(isWordRegister(selectedRegister) ? value : static_cast<uint8_t>(value >> 8)); break;
     default:
-        out8(port, static_cast<uint8_t>(value));
-        out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+        write8(offset, static_cast<uint8_t>(value));
+        write8(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
         break;
     }
 }
@@ -262,27 +270,82 @@ void Gf1Card::advanceFrameTimer(uint32_t cardFrames) {
     }
 }
 
-void Gf1Card::produceCardFrames(int32_t* mix, uint32_t frames) {
-    while (frames) {
-        if (!(resetReg & 1)) {  // held in reset: the chip stands still and is silent
-            for (uint32_t i = 0; i < 2 * frames; ++i) mix[i] = 0;
-            return;
+void Gf1Card::stopMixing(std::vector<CardEvent>* log) {
+    mixing = false;
+    recording = log;
+}
+
+uint32_t Gf1Card::nextReplayedStretch(uint32_t framesLeft) {
+    // A recording holds every stretch of the call; anything else plays the rest.
+    if (replayAt == replayEnd || replayAt->kind != CardEvent::frames || replayAt->value > framesLeft) return framesLeft;
+    return (replayAt++)->value;
+}
+
+void Gf1Card::applyReplayedWrites() {
+    for (; replayAt != replayEnd; ++replayAt) {
+        const CardEvent& e = *replayAt;
+        if (e.kind == CardEvent::write8) write8(e.port, static_cast<uint8_t>(e.value));
+        else if (e.kind == CardEvent::write16) out16(static_cast<uint16_t>(base + e.port), static_cast<uint16_t>(e.value));
+        else return;
+    }
+}
+
+void Gf1Card::replay(const CardEvent* events, size_t count, std::vector<int16_t>& out) {
+    replayAt = events;
+    replayEnd = events + count;
+    applyReplayedWrites();  // what came before the first render call
+    while (replayAt != replayEnd) {
+        const CardEvent e = *replayAt++;
+        if (e.kind == CardEvent::render) {
+            const size_t at = out.size();
+            out.resize(at + 2 * static_cast<size_t>(e.value));
+            render(out.data() + at, e.value);
         }
+        applyReplayedWrites();
+    }
+    replayAt = replayEnd = nullptr;
+}
+
+void Gf1Card::produceCardFrames(int32_t* mix, uint32_t frames) {
+    const bool replaying = replayAt != nullptr;
+    while (frames) {
+        const bool held = !(resetReg & 1);  // held in reset: the chip stands still and is silent
         uint32_t chunk = frames;
-        uint32_t toTimer = framesToTimerOverflow();
-        if (toTimer && toTimer < chunk) chunk = toTimer;
-        if (frameTimerLeft && frameTimerLeft < chunk) chunk = frameTimerLeft;
-        mixFrames(mix, chunk);
-        advanceTimer(chunk);  // the interrupt runs at the end of the frame in which the timer overflowed
-        advanceFrameTimer(chunk);
-        mix += 2 * static_cast<size_t>(chunk);
+        if (replaying) {
+            chunk = nextReplayedStretch(frames);
+        } else if (!held) {
+            const uint32_t toTimer = framesToTimerOverflow();
+            if (toTimer && toTimer < chunk) chunk = toTimer;
+            if (frameTimerLeft && frameTimerLeft < chunk) chunk = frameTimerLeft;
+        }
+        if (recording) recording->push_back({CardEvent::frames, 0, chunk});
+        if (held) {
+            if (mixing)
+                for (uint32_t i = 0; i < 2 * chunk; ++i) mix[i] = 0;
+        } else if (mixing) {
+            mixFrames(mix, chunk);
+        } else {
+            moveFrames(chunk);
+        }
+        if (replaying) {
+            applyReplayedWrites();  // the interrupt at the stretch's end, as it was recorded
+        } else if (!held) {
+            advanceTimer(chunk);  // the interrupt runs at the end of the frame in which the timer overflowed
+            advanceFrameTimer(chunk);
+        }
+        if (mixing) mix += 2 * static_cast<size_t>(chunk);
         frames -= chunk;
     }
 }
 
 void Gf1Card::render(int16_t* out, uint32_t frames) {
+    if (recording) recording->push_back({CardEvent::render, 0, frames});
     const uint32_t rate = mixingRate(activeVoices());  // sampled once per call
     if (rate == outputRate) {
+        if (!mixing) {
+            produceCardFrames(nullptr, frames);
+            return;
+        }
         scratch.resize(2 * static_cast<size_t>(frames));
         produceCardFrames(scratch.data(), frames);
         gf1mix::clipToOutput(scratch.data(), out, 2 * static_cast<size_t>(frames));
@@ -291,6 +354,11 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
     // Fewer card frames than output frames: linear interpolation between the
     // last two card frames, the output lagging the card by one card frame.
     const uint64_t pulls = (resamplePhase + static_cast<uint64_t>(frames) * rate) / outputRate;
+    if (!mixing) {  // the same card frames; the output's place between them moves on
+        produceCardFrames(nullptr, static_cast<uint32_t>(pulls));
+        resamplePhase = static_cast<uint32_t>((resamplePhase + static_cast<uint64_t>(frames) * rate) % outputRate);
+        return;
+    }
     scratch.resize(2 * static_cast<size_t>(pulls));
     produceCardFrames(scratch.data(), static_cast<uint32_t>(pulls));
     resampled.resize(2 * static_cast<size_t>(frames));

@@ -23,12 +23,23 @@
 // (status bit 3 of P+0x006); 0 stops it. A driver can so place each music
 // tick at its exact sample instead of on timer 1's 4-ms grid.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "platform/card_ports.h"
 
 using CardInterrupt = void (*)();
+
+// What a card that records (Gf1Card::stopMixing) saw, in order: a write to one
+// of its ports, the start of a render call, or a stretch of card frames run in
+// it (the writes of the interrupt at its end follow it).
+struct CardEvent {
+    enum Kind : uint8_t { write8, write16, render, frames };
+    Kind kind;
+    uint16_t port;   // writes: the offset from the base port
+    uint32_t value;  // writes: the value; render: output frames; frames: card frames
+};
 
 struct Gf1Voice {
     uint8_t control = 3;        // reg 0x00: bit 0 stopped, 1 stop, 2 16-bit, 3 loop, 4 bidirectional, 6 decreasing
@@ -75,6 +86,19 @@ public:
     // at its lower rate and the output is resampled to 44100 Hz.
     void render(int16_t* out, uint32_t frames);
 
+    // From now on the card makes no samples (render leaves `out` as it is) and
+    // only keeps time: its voices move and ramp, its timers run and interrupt
+    // as before, so whatever the driver reads is what it always read. When
+    // `log` is given, every port write and every stretch of frames is appended
+    // to it, for a copy of the card taken at this moment to replay.
+    void stopMixing(std::vector<CardEvent>* log);
+    // The copy's side: plays `count` recorded events on this card, the writes
+    // on its ports and each render call's stretches, and appends the output of
+    // every render call to `out`: the samples the recording card would have
+    // made. The copy's own timers stand still (the recording holds the
+    // writes of their interrupts).
+    void replay(const CardEvent* events, size_t count, std::vector<int16_t>& out);
+
     // The mixing rate for the given number of active voices (14..32).
     static uint32_t mixingRate(int activeVoices);
     int activeVoices() const;
@@ -85,6 +109,7 @@ public:
     uint64_t cardFramesMixed() const { return framesMixed; }
 
 private:
+    void write8(uint16_t offset, uint8_t value);  // out8 at an offset from the base, unrecorded
     void writeRegister(uint16_t value);
     uint16_t readRegister() const;
     void resetChip();
@@ -96,8 +121,16 @@ private:
     // Mixes `frames` card frames into `mix` (left, right, after the master gain,
     // before the output stage's knee); gf1_mix.cpp.
     void mixFrames(int32_t* mix, uint32_t frames);
-    // Card frames with the timer's interrupts in between.
+    // Moves and ramps the active voices over `frames` card frames without
+    // output, as mixFrames would move them; gf1_mix.cpp.
+    void moveFrames(uint32_t frames);
+    // Card frames with the timer's interrupts in between (`mix` unused while
+    // the card only keeps time).
     void produceCardFrames(int32_t* mix, uint32_t frames);
+    // Replaying: the next recorded stretch of a render call, and the writes
+    // that followed it.
+    uint32_t nextReplayedStretch(uint32_t framesLeft);
+    void applyReplayedWrites();
 
     uint16_t base;
     std::vector<uint8_t> cardMemory;  // memorySize bytes, then a mirror of the first few (gf1_mix.h)
@@ -131,4 +164,9 @@ private:
     std::vector<int32_t> scratch, resampled;
     std::vector<int64_t> accumulator;
     uint64_t framesMixed = 0;
+
+    bool mixing = true;                      // false once stopMixing was called
+    std::vector<CardEvent>* recording = nullptr;  // where a card that only keeps time records
+    const CardEvent* replayAt = nullptr;     // replaying: the next event, and the end
+    const CardEvent* replayEnd = nullptr;
 };

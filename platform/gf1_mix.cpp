@@ -386,3 +386,12 @@ void Gf1Card::mixFrames(int32_t* mix, uint32_t frames) {
     }
     framesMixed += frames;
 }
+
+void Gf1Card::moveFrames(uint32_t frames) {
+    const int active = activeVoices();
+    for (int vi = 0; vi < active; ++vi) {
+        moveOver(voices[vi], frames);
+        rampOver(voices[vi], frames);
+    }
+    framesMixed += frames;
+}

@@ -230,4 +230,87 @@ TEST_F(CardMixTest, Avx2KernelsAddWhatThePortableOnesAdd) {
         ASSERT_EQ(a, b) << "round " << round << " inc " << inc << " n " << n;
     }
 }
+
+// The interrupt of the replay test: the driver's acknowledgement, then now and
+// then a change the mix must follow: a ramp from the volume it reads back, a
+// new pitch and position, a byte of card memory, another voice count (the
+// card's rate and its resampling), a stretch held in reset.
+std::mt19937 interruptRng;
+void changingInterrupt() {
+    auto pick = [](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(interruptRng); };
+    gusIn(gusIrqStatus);
+    setRegister8(regTimerControl, 0);
+    writeData8(4);
+    startTimer1();
+    const uint8_t v = static_cast<uint8_t>(pick(14));
+    switch (pick(12)) {
+    case 0: rampVoiceVolume(v, static_cast<uint16_t>(pick(2) ? 0xF120 : silentVolume)); break;
+    case 1:
+        selectVoice(v);
+        setRegister16(regFrequency, static_cast<uint16_t>(pick(2048)));
+        setAddress(regPositionHigh, 0x1000 + pick(0x1000));
+        setRegister8(regVoiceControl, 8);
+        break;
+    case 2: pokeCardByte(0x1000 + pick(0x2000), static_cast<uint8_t>(pick(256))); break;
+    case 3: setRegister8(regActiveVoices, static_cast<uint8_t>(0xC0 + 13 + pick(8))); break;
+    case 4: setRegister8(regReset, pick(8) == 0 ? 0 : 7); break;
+    default: break;
+    }
+}
+
+TEST_F(CardMixTest, ACopyReplayingWhatACardRecordedMakesTheCardsOwnSamples) {
+    // Two cards alike: one mixes, one only keeps time and records, and a copy
+    // of the second replays the recording. The keeping card must see what the
+    // mixing one sees (its interrupts, the volumes the driver reads back), and
+    // the copy must make the mixing card's samples to the bit.
+    for (int round = 0; round < 20; ++round) {
+        fillMemory();
+        for (int v = 0; v < 14; ++v) programVoice(v);
+        setRegister8(regActiveVoices, 0xCD);
+        setRegister8(regReset, 7);
+        setRegister8(regTimer1Count, 206);
+        armTimer1();
+        Gf1Card mixing = card, keeping = card;
+        std::vector<uint32_t> sizes;
+        for (int chunk = 0; chunk < 40; ++chunk) sizes.push_back(pick(4) == 0 ? pick(3) : 1 + pick(900));
+
+        auto run = [&](Gf1Card& c, std::vector<int16_t>* out, std::vector<Gf1Voice>& states) {
+            setPortBlock(&c);
+            c.setInterruptHandler(changingInterrupt);
+            interruptRng.seed(static_cast<uint32_t>(round));
+            for (uint32_t n : sizes) {
+                std::vector<int16_t> block(2 * n, 0x5A5A);
+                c.render(block.data(), n);
+                if (out) out->insert(out->end(), block.begin(), block.end());
+                for (int v = 0; v < Gf1Card::voiceSlots; ++v) states.push_back(c.voice(v));
+            }
+            setPortBlock(&card);
+        };
+        std::vector<int16_t> want, got;
+        std::vector<Gf1Voice> mixedStates, keptStates;
+        run(mixing, &want, mixedStates);
+        Gf1Card copy = keeping, secondCopy = keeping;
+        std::vector<CardEvent> log;
+        keeping.stopMixing(&log);
+        run(keeping, nullptr, keptStates);
+        copy.replay(log.data(), log.size(), got);
+        // Handed over in two parts, split before a render call, as a thread gets it.
+        size_t split = log.size() / 2;
+        while (split < log.size() && log[split].kind != CardEvent::render) ++split;
+        std::vector<int16_t> inParts;
+        secondCopy.replay(log.data(), split, inParts);
+        secondCopy.replay(log.data() + split, log.size() - split, inParts);
+
+        ASSERT_EQ(mixedStates.size(), keptStates.size());
+        for (size_t i = 0; i < mixedStates.size(); ++i) {
+            const Gf1Voice &a = mixedStates[i], &b = keptStates[i];
+            ASSERT_TRUE(a.position == b.position && a.positionFine == b.positionFine && a.control == b.control &&
+                        a.volume == b.volume && a.rampControl == b.rampControl && a.rampWait == b.rampWait)
+                << "round " << round << ", after chunk " << i / Gf1Card::voiceSlots << ", voice " << i % Gf1Card::voiceSlots;
+        }
+        EXPECT_EQ(keeping.cardFramesMixed(), mixing.cardFramesMixed()) << "round " << round;
+        ASSERT_EQ(got, want) << "round " << round;
+        ASSERT_EQ(inParts, want) << "round " << round;
+    }
+}
 }  // namespace
