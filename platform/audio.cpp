@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio_aside.h"
 #include "platform/audio_device.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -44,6 +45,12 @@ std::atomic<bool> fastForward{false};
 std::vector<int16_t> held;  // the last frame period run unheard, interleaved
 size_t heldPlayed = 0;      // samples of `held` the device has played
 
+// Headless runs that keep their sound in the WAV file only (or nowhere) make
+// it beside the show (platform/audio_aside.h); decided at the first frame
+// period, when the music has been loaded into the card.
+bool asideDecided = false;
+bool aside = false;
+
 // Without an audio device: a thread that consumes samples at real-time pace.
 std::thread wallClock;
 std::atomic<bool> wallClockStop{false};
@@ -62,6 +69,13 @@ void capture(const int16_t* frames, uint32_t count) {
         if (wav.failed()) wavFailed();
     }
     frameSinksTakeSound(frames, count);
+}
+
+// The aside thread's sink: the WAV file alone (no frame sink wants the sound).
+void captureWav(const int16_t* frames, uint32_t count) {
+    if (wavLost) return;
+    wav.write(frames, count);
+    if (wav.failed()) wavFailed();
 }
 
 // Runs the card for `count` frames: its interrupt (the music) runs in here, so
@@ -153,9 +167,17 @@ bool audioOpenCapture() {
 }
 
 void audioRunHeadless(uint32_t sampleFrames) {
+    if (!asideDecided) {
+        asideDecided = true;
+        aside = source && !frameSinksWantSound() && soundAsideStart(wav.isOpen() ? captureWav : nullptr);
+    }
     static std::vector<int16_t> block;
     block.resize(2 * static_cast<size_t>(sampleFrames));
     renderCard(block.data(), sampleFrames);
+    if (aside) {
+        soundAsidePassOn();  // the card made no samples: its copy makes them
+        return;
+    }
     capture(block.data(), sampleFrames);
 }
 
@@ -193,6 +215,7 @@ void audioEndFastForward() {
 }
 
 bool audioClose() {
+    soundAsideFinish();  // every sample of the run reaches the WAV file first
     if (deviceOpen) audioDeviceClose();
     deviceOpen = false;
     if (wallClock.joinable()) {

@@ -2,6 +2,7 @@
 // WAV holds exactly the samples of the frames that ran.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +10,18 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "assets/show_module.h"
+#include "gus/driver.h"
+#include "music/player.h"
+#include "platform/audio_aside.h"
+#include "platform/frame_clock.h"
+#include "platform/gf1_card.h"
+#include "platform/interrupts.h"
+#include "platform/run_options.h"
+#include "platform/sound_card.h"
 #include "timeline/script.h"
 
 namespace fs = std::filesystem;
@@ -73,5 +85,79 @@ TEST(ShowWithSound, ScriptFollowsTheMusicAndTheWavMatchesTheFrames) {
     const long long frames = (bytes - 44) / 4;
     EXPECT_EQ(frames, static_cast<long long>(endFrame) * 44100 * 359200 / 25175000);
     fs::remove_all(dir);
+}
+
+// The show's sound made beside the show (a card that only keeps time, its copy
+// replaying on a thread of its own) is the card's own, sample for sample, and
+// the keeping card's interrupts move the music exactly as the mixing card's.
+std::vector<int16_t> asideSamples;
+void keepAsideSamples(const int16_t* frames, uint32_t count) { asideSamples.insert(asideSamples.end(), frames, frames + 2 * count); }
+
+TEST(ShowWithSound, SoundMadeAsideIsTheCardsOwn) {
+    if (showModuleSize == 0) GTEST_SKIP() << "no module is embedded yet";
+    runOptions.headless = true;
+    constexpr uint32_t showFrames = 14120;  // the whole show's frame periods
+    struct Run {
+        std::vector<int16_t> samples;
+        std::vector<uint32_t> positions;  // order * 64 + row after each frame period
+    };
+    auto play = [&](bool aside) {
+        Run run;
+        soundInit(1, 0x240, 1, 11, 25000);
+        musicStart(showModule, showModuleSize, 0);
+        asideSamples.clear();
+        if (aside) {
+            EXPECT_TRUE(soundAsideStart(keepAsideSamples));
+        }
+        std::vector<int16_t> block;
+        for (uint32_t f = 1; f <= showFrames; ++f) {
+            const auto n = static_cast<uint32_t>(samplesAtFrame(f) - samplesAtFrame(f - 1));
+            block.assign(2 * n, 0);
+            {
+                InterruptsOff off;
+                soundCard()->render(block.data(), n);
+            }
+            if (aside) soundAsidePassOn();
+            else run.samples.insert(run.samples.end(), block.begin(), block.end());
+            run.positions.push_back(player.orderIndex * 64u + player.row);
+        }
+        soundShutdown();
+        if (aside) {
+            soundAsideFinish();
+            run.samples = asideSamples;
+        }
+        return run;
+    };
+    // The machine's card lives as long as the process: each way of playing
+    // gets a fresh one, the mixing card in a child process that hands back
+    // what it played.
+    const fs::path file = fs::temp_directory_path() / ("morvik-mixed-" + std::to_string(::getpid()));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const Run run = play(false);
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(run.samples.data()), 2 * run.samples.size());
+        out.write(reinterpret_cast<const char*>(run.positions.data()), 4 * run.positions.size());
+        out.close();
+        _exit(out ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const Run made = play(true);
+    Run mixed;
+    {
+        std::ifstream in(file, std::ios::binary);
+        mixed.samples.resize(made.samples.size());
+        mixed.positions.resize(made.positions.size());
+        in.read(reinterpret_cast<char*>(mixed.samples.data()), 2 * mixed.samples.size());
+        in.read(reinterpret_cast<char*>(mixed.positions.data()), 4 * mixed.positions.size());
+        EXPECT_TRUE(in && in.peek() == EOF) << "the mixing card played another length";
+    }
+    fs::remove(file);
+    EXPECT_EQ(made.positions, mixed.positions);
+    EXPECT_TRUE(made.samples == mixed.samples);
+    EXPECT_NE(std::count(mixed.samples.begin(), mixed.samples.end(), 0), static_cast<long>(mixed.samples.size()));
 }
 }  // namespace
