@@ -20,6 +20,7 @@ int32_t* divideBy3Table;
 
 namespace {
 ScreenTriangle* trianglePool;
+uint8_t* ownScreenBuffer;  // the ScreenBuffer engineInit allocated
 // The range of buckets holding triangles this frame; every other one is
 // empty, so only these are emptied again and walked.
 int usedLow = depthBucketCount, usedHigh = -1;
@@ -68,6 +69,7 @@ void engineInit() {
     // One row of spare bytes in front of the frame, 3520 after it.
     auto* block = static_cast<uint8_t*>(allocHighMemory(67840, "the ScreenBuffer"));
     screenBuffer = block + 320;
+    ownScreenBuffer = screenBuffer;
     std::memset(screenBuffer, 0, screenSize);
     trianglePool = static_cast<ScreenTriangle*>(
         allocMemory(sizeof(ScreenTriangle) * trianglePoolSize, "the triangle pool"));
@@ -333,15 +335,26 @@ void engineRenderFrame() {
     resetTriangles();
     computeFocalLength();
     buildViewMatrix();
+    // An unseen frame (framesUnseen) in the engine's own ScreenBuffer, which
+    // presentFrame shows once and clears, needs no triangles and no pixels:
+    // the objects' transforms are made as always, and that is all. Objects
+    // with more faces than the pool holds still get their triangles built, so
+    // that the dropped ones are counted as in any run. The opening flight's
+    // snapshot goes to a redirected buffer, kept for later, and is drawn.
+    const bool unseen = framesUnseen && screenBuffer == ownScreenBuffer;
+    int64_t faces = 0;
+    for (int32_t i = 0; i < objectCount; i++) faces += objectTable[i]->faceCount;
+    const bool buildTriangles = !unseen || faces > trianglePoolSize;
     for (int32_t i = 0; i < objectCount; i++) {
         Object3D& object = *objectTable[i];
         matTranslation(object.position, object.matrix);
         matRotationXYZ(object.rotation[0], object.rotation[1], object.rotation[2], object.rotationMatrix);
         matMultiply(object.matrix, object.rotationMatrix, object.matrix);
         prepareObjectTransforms(object.matrix);
+        if (!buildTriangles) continue;
         transformVertices(object);
         if (object.flags & FLAG_ENVMAP) transformViewNormals(object);
         emitTriangles(object);
     }
-    drawBuckets();
+    if (!unseen) drawBuckets();
 }

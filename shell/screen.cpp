@@ -7,6 +7,7 @@
 uint8_t* visibleScreen = videoMemory();
 uint8_t* screenBuffer = nullptr;
 uint8_t clearColour = 0;
+bool framesUnseen = false;
 
 void clearScreens() {
     std::memset(visibleScreen, 0, screenSize);

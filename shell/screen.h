@@ -9,6 +9,11 @@
 extern uint8_t* visibleScreen;  // the displayed frame (mode 13h's video memory)
 extern uint8_t* screenBuffer;   // the current off-screen frame; a scene may redirect it
 extern uint8_t clearColour;     // what presentFrame leaves in the ScreenBuffer
+// Set while nothing drawn is ever shown (the timeline's fast-forward to a
+// music position): what is drawn into the engine's own ScreenBuffer is shown
+// once and cleared, so the 3D engine then skips rasterising it (a redirected
+// ScreenBuffer, a picture kept for later, is drawn all the same).
+extern bool framesUnseen;
 
 // VisibleScreen and ScreenBuffer filled with 0.
 void clearScreens();

@@ -7,6 +7,7 @@
 #include "platform/trace.h"
 #include "shell/frame_timer.h"
 #include "shell/memory.h"
+#include "shell/screen.h"
 #include "timeline/fader.h"
 
 uint32_t scriptIndex = 0;
@@ -17,9 +18,26 @@ SceneRenderer sceneRenderer = nullptr;
 
 // --from ORDER,ROW: the show runs from its beginning, unseen and unheard, until
 // the music position reaches this one (order * 64 + row).
-bool fromPositionReached() {
+uint32_t rowsToPosition() {
     const MusicPosition now = musicPosition();
-    return now.order * 64 + now.row >= runOptions.fromOrder * 64 + runOptions.fromRow;
+    const uint32_t at = now.order * 64 + now.row, target = runOptions.fromOrder * 64 + runOptions.fromRow;
+    return at >= target ? 0 : target - at;
+}
+bool fromPositionReached() { return rowsToPosition() == 0; }
+
+// Meanwhile the 3D frames are not rasterised (framesUnseen), up to the music
+// row before the position: a 3D picture is drawn two frames before it is
+// seen (drawn, presented, shown), and the show's rows last 6 frames silent and
+// about 8 with its music, so the first frames seen are whole. The show's
+// module plays its rows one after the other, with no break or jump past one.
+bool fromPositionNear() { return rowsToPosition() <= 1; }
+
+// A capture scripted with S writes the picture of its frame, wherever that
+// falls: then every frame is drawn.
+bool capturesScripted() {
+    for (const ScriptedPress& press : runOptions.presses)
+        if (press.key == ScriptedKey::s && press.frame > 0) return true;
+    return false;
 }
 }
 
@@ -46,11 +64,15 @@ void runShow(const TimelineEntry* script) {
     scriptIndex = 0;
     sceneRenderer = nullptr;
     frameHook.store(fadeFrame);
-    if (runOptions.startFrom) fastForwardUntil(fromPositionReached);
+    if (runOptions.startFrom) {
+        fastForwardUntil(fromPositionReached);
+        framesUnseen = !fromPositionNear() && !capturesScripted();
+    }
 
     showEnding = "script";
     for (;;) {
         waitFrame();
+        if (framesUnseen && fromPositionNear()) framesUnseen = false;
         if (sceneRenderer) sceneRenderer();
 
         const TimelineEntry& entry = script[scriptIndex];
@@ -67,5 +89,6 @@ void runShow(const TimelineEntry* script) {
             break;
         }
     }
+    framesUnseen = false;
     frameHook.store(emptyFrameHook);
 }

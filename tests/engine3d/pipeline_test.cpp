@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -321,4 +322,59 @@ TEST(EngineInit, ScreenBufferTablesAndCamera) {
     EXPECT_EQ(fieldOfView, 1.48353f);
     const struct { int i, third; } thirds[] = {{0, 0}, {2, 0}, {3, 1}, {30, 10}, {8999, 2999}};
     for (auto [i, third] : thirds) EXPECT_EQ(divideBy3Table[i], third);
+}
+
+// An unseen frame (framesUnseen) in the engine's own ScreenBuffer is left out;
+// a redirected ScreenBuffer (a picture kept for later) is drawn as always.
+TEST_F(Pipeline, UnseenFramesAreLeftOutOfTheOwnScreenBufferOnly) {
+    setUpFiveSpheres(true);
+    EngineTables tables = EngineTables::typical();
+    tables.install();
+    std::vector<uint8_t> seen(screenSize, 0), kept(screenSize, 0);
+    renderFrameInto(seen.data());
+    const int32_t seenTriangles = trianglesKept;
+    ASSERT_GT(seenTriangles, 0);
+
+    framesUnseen = true;
+    std::fill(screenBuffer, screenBuffer + screenSize, 0x55);
+    engineRenderFrame();
+    const bool untouched = std::all_of(screenBuffer, screenBuffer + screenSize, [](uint8_t b) { return b == 0x55; });
+    const int32_t unseenTriangles = trianglesKept;
+    renderFrameInto(kept.data());
+    const int32_t keptTriangles = trianglesKept;
+    framesUnseen = false;
+
+    EXPECT_TRUE(untouched);
+    EXPECT_EQ(0, unseenTriangles);
+    EXPECT_EQ(seenTriangles, keptTriangles);
+    EXPECT_EQ(seen, kept);
+}
+
+// More faces than the pool holds: an unseen frame still builds its triangles,
+// so that it counts the dropped ones as a seen frame does.
+TEST_F(Pipeline, UnseenFramesCountTheTrianglesThePoolDrops) {
+    Object3D* sphere = createSphereObject(FLAG_GOURAUD);
+    constexpr int copies = 20;  // 234 faces of each copy are kept: some 700 past the pool
+    Object3D* o = createObject(sphereVertexCount, copies * sphereFaceCount, FLAG_GOURAUD);
+    o->vertices = sphere->vertices, o->texCoords = sphere->texCoords, o->vertexNormals = sphere->vertexNormals;
+    for (int f = 0; f < copies * sphereFaceCount; f++)
+        for (int k = 0; k < 3; k++) o->faces[f][k] = sphereFaces[f % sphereFaceCount][k];
+    objectTable[0] = o;
+    objectCount = 1;
+    cameraEye[0] = 0, cameraEye[1] = -1500, cameraEye[2] = 0;
+    cameraTarget[0] = cameraTarget[1] = cameraTarget[2] = 0;
+    cameraRoll = 0;
+    std::vector<uint8_t> frame(screenSize, 0);
+
+    uint64_t before = droppedTriangles;
+    renderFrameInto(frame.data());
+    const uint64_t seenDrops = droppedTriangles - before;
+    before = droppedTriangles;
+    framesUnseen = true;
+    engineRenderFrame();
+    framesUnseen = false;
+    const uint64_t unseenDrops = droppedTriangles - before;
+
+    EXPECT_GT(seenDrops, 0u);
+    EXPECT_EQ(seenDrops, unseenDrops);
 }

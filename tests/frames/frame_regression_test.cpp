@@ -98,3 +98,42 @@ TEST(FrameRegression, ShowFramesMatchTheirExpectedHashes) {
         std::printf("rewrote %s\n", tablePath.c_str());
     }
 }
+
+// Started at a music position (--from), the show's frames from there on are
+// the same: every frame of the table at or after the position. Silent, the
+// position order,row is reached on frame (order * 64 + row) * 6. 3,54 is just
+// after the opening flight's snapshot, which the origin card shows reflected.
+TEST(FrameRegression, FramesAfterAStartFromAPositionMatchTheirExpectedHashes) {
+    const std::vector<FrameRow> rows = parseRows(readLines(tablePath));
+    const struct {
+        int order, row;
+    } positions[] = {{3, 54}, {19, 40}};
+    const char* bin = std::getenv("MORVIK_BIN");
+    for (const auto& p : positions) {
+        const long first = (p.order * 64L + p.row) * 6;
+        std::string at;
+        long last = 0;
+        for (const FrameRow& row : rows)
+            if (row.frame >= first) {
+                if (!at.empty()) at += ',';
+                at += std::to_string(row.frame);
+                last = std::max(last, row.frame);
+            }
+        ASSERT_FALSE(at.empty());
+        const fs::path dir = fs::current_path() / "from-frames-run";
+        fs::remove_all(dir);
+        const std::string cmd = "env -u ULTRASND '" + std::string(bin ? bin : ".") + "/morvik' --headless --from " +
+                                std::to_string(p.order) + "," + std::to_string(p.row) + " --png '" + dir.string() +
+                                "' --at " + at + " --max-frames " + std::to_string(last + 1) +
+                                " >from-frames-run.stdout 2>from-frames-run.stderr </dev/null";
+        const int rc = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
+        for (const FrameRow& row : rows) {
+            if (row.frame < first) continue;
+            IndexedFrame frame;
+            ASSERT_TRUE(readIndexedPng((dir / frameName(row.frame)).string(), frame)) << row.frame;
+            EXPECT_EQ(row.hash, frameHash(frame)) << "--from " << p.order << "," << p.row << ": frame " << row.frame
+                                                  << " (" << row.scene << ")";
+        }
+    }
+}

@@ -4,6 +4,10 @@
 
 #include <unistd.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "run_morvik.h"
 
 namespace {
@@ -163,66 +167,150 @@ TEST(DesktopShow, NoDisplayIsOneClearLine) {
 // --from: the show runs unseen and unheard up to the position, then exactly as a
 // run from the beginning does: the same trace, the same frames from the first
 // one at the position on, and the same sound from that frame's period on.
-TEST(StartFrom, FromThePositionOnARunIsTheRunFromTheBeginning) {
-    struct Case {
-        const char* env;
-        const char* from;
-        long target;  // order * 64 + row, a position that makes a script row due
-    } cases[] = {
-        {"", "6,0", 6 * 64},                        // into the blob scene
-        {"ULTRASND=240,1,1,11,7", "10,0", 10 * 64},  // onto a title card, with the music
+namespace {
+struct FromCase {
+    int order, row;
+    const char* what;
+    long target() const { return order * 64L + row; }
+    std::string from() const { return std::to_string(order) + "," + std::to_string(row); }
+};
+
+std::string pngName(const std::string& dir, long f) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%05ld.png", f);
+    return dir + name;
+}
+
+// The trace's script rows up to frame `last`, then the triangle count and the
+// end that --max-frames `last` gives.
+std::vector<std::string> traceUpTo(const std::vector<TraceLine>& t, long last) {
+    std::vector<std::string> lines;
+    for (const TraceLine& l : t)
+        if (l.entry >= 0 && l.frame <= last) lines.push_back(l.text);
+    lines.push_back(R"({"frame":)" + std::to_string(last) + R"(,"droppedTriangles":0})");
+    lines.push_back(R"({"frame":)" + std::to_string(last) + R"(,"end":"escape"})");
+    return lines;
+}
+
+// The frames compared after the position: the first two are drawn in the
+// frames just before it, the third on the first frame seen; later ones are
+// the show going on.
+constexpr long framesAfter[] = {0, 1, 2, 40};
+constexpr long lastAfter = 40;
+
+std::string atList(const std::vector<long>& firsts) {
+    std::string at;
+    for (long first : firsts)
+        for (long k : framesAfter) {
+            if (!at.empty()) at += ',';
+            at += std::to_string(first + k);
+        }
+    return at;
+}
+
+// One --from run up to `first` + lastAfter against the whole run's frames,
+// trace and (given its WAV) sound: the first frame it writes is `first`.
+void expectSameFromThePosition(const FromCase& c, long first, const std::string& env,
+                               const std::vector<TraceLine>& whole, const std::string& wholeWav = "") {
+    SCOPED_TRACE(env + " --from " + c.from() + " (" + c.what + "), first frame " + std::to_string(first));
+    const long last = first + lastAfter;
+    std::system("rm -rf from-frames");
+    const std::string wav = wholeWav.empty() ? "" : " --wav from.wav";
+    MorvikRun from = runMorvik("--headless --from " + c.from() + " --trace from.jsonl --png from-frames --at " +
+                                   std::to_string(first - 1) + "," + atList({first}) + wav + " --max-frames " +
+                                   std::to_string(last),
+                               env, "from");
+    ASSERT_EQ(0, from.status) << from.err;
+    std::vector<std::string> got;
+    for (const TraceLine& l : readTrace("from.jsonl")) got.push_back(l.text);
+    EXPECT_EQ(traceUpTo(whole, last), got);
+    EXPECT_TRUE(readAll(pngName("from-frames", first - 1)).empty()) << "a frame before the position was shown";
+    for (long k : framesAfter) {
+        const std::string expected = readAll(pngName("whole-frames", first + k));
+        ASSERT_FALSE(expected.empty()) << first + k;
+        EXPECT_TRUE(expected == readAll(pngName("from-frames", first + k))) << "frame " << first + k;
+    }
+    if (wholeWav.empty()) return;
+    // The sound from the first frame's period to the last frame's, sample for
+    // sample: 44100 * 359200 / 25175000 samples a frame, exact, 4 bytes a
+    // sample frame after a 44-byte header.
+    auto bytesBefore = [](long frame) { return 4 * (static_cast<uint64_t>(frame) * 44100 * 359200 / 25175000); };
+    const std::string wb = readAll("from.wav");
+    ASSERT_GT(wb.size(), 44u);
+    ASSERT_EQ(bytesBefore(last) - bytesBefore(first - 1), wb.size() - 44);
+    EXPECT_TRUE(wholeWav.compare(44 + bytesBefore(first - 1), wb.size() - 44, wb, 44, std::string::npos) == 0);
+    EXPECT_NE(std::string(wb.size() - 44, '\0'), wb.substr(44)) << "the sound is silence";
+}
+}
+
+// Silent, the soft clock reaches order,row on frame (order * 64 + row) * 6.
+// Positions in every scene: just after scene changes, inside the 3D scenes,
+// cards, slides and the closing, and around the opening flight's snapshot
+// (its 1400th motion step, near frame 1401), which the origin card reflects.
+TEST(StartFrom, SilentFromAnyPositionOnTheRunIsTheWholeRun) {
+    const FromCase cases[] = {
+        {1, 0, "opening flight"},       {3, 48, "opening, its fade-out"}, {3, 54, "opening, after the snapshot"},
+        {4, 0, "chapter card"},         {5, 10, "subtitle card"},         {6, 0, "blobs start"},
+        {7, 33, "blobs"},               {10, 0, "origin card"},           {12, 0, "surface starts"},
+        {14, 0, "surface refined"},     {16, 17, "fine surface"},         {17, 63, "first slide"},
+        {18, 40, "second slide"},       {19, 32, "curling landscape"},    {21, 5, "curl"},
+        {24, 30, "part card"},          {26, 0, "closing card"},          {26, 33, "closing reveal"},
+        {27, 0, "closing vanish"},      {27, 50, "closing, near the end"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.env) + " --from " + c.from);
-        // Far enough to reach the position: 6 frames a row in silence, about 8 with the music.
-        const long enough = c.target * (*c.env ? 9 : 6) + 100;
-        MorvikRun whole = runMorvik("--headless --trace whole.jsonl --max-frames " + std::to_string(enough), c.env, "whole");
-        ASSERT_EQ(0, whole.status) << whole.err;
-        // The first frame at the position: the one whose script row it makes due.
+    std::vector<long> firsts;
+    for (const FromCase& c : cases) firsts.push_back(c.target() * 6);
+    std::system("rm -rf whole-frames");
+    MorvikRun whole = runMorvik("--headless --trace whole.jsonl --png whole-frames --at " + atList(firsts) +
+                                    " --max-frames " + std::to_string(firsts.back() + lastAfter),
+                                "", "whole");
+    ASSERT_EQ(0, whole.status) << whole.err;
+    const auto trace = readTrace("whole.jsonl");
+    for (size_t i = 0; i < std::size(cases); ++i) expectSameFromThePosition(cases[i], firsts[i], "", trace);
+}
+
+// With the music the first frame at a position is the one on which the card
+// has played into it; a position with a script row finds it in the trace.
+TEST(StartFrom, WithTheMusicFromAPositionOnTheRunIsTheWholeRun) {
+    const std::string card = "ULTRASND=240,1,1,11,7";
+    const FromCase cases[] = {
+        {3, 48, "opening, its fade-out"}, {8, 0, "blobs, the logo"},     {14, 0, "surface refined"},
+        {19, 32, "curling landscape"},    {23, 42, "curl, its fade-out"}, {26, 0, "closing card"},
+    };
+    // Far enough to reach the last position: about 8 frames a row.
+    MorvikRun whole = runMorvik("--headless --trace whole.jsonl --max-frames " + std::to_string(26 * 64 * 9), card, "whole");
+    ASSERT_EQ(0, whole.status) << whole.err;
+    std::vector<long> firsts;
+    for (const FromCase& c : cases) {
         long first = -1;
         for (const TraceLine& l : readTrace("whole.jsonl"))
-            if (first < 0 && l.order * 64 + l.row >= c.target) first = l.frame;
-        ASSERT_GT(first, 1);
-
-        const std::string at = std::to_string(first - 1) + "," + std::to_string(first) + "," +
-                               std::to_string(first + 1) + "," + std::to_string(first + 150);
-        auto outputs = [&](const char* tag) {
-            return std::string(" --trace ") + tag + ".jsonl --png " + tag + "-frames --at " + at + " --wav " + tag +
-                   ".wav --max-frames " + std::to_string(first + 150);
-        };
-        std::system("rm -rf whole-frames from-frames");
-        whole = runMorvik("--headless" + outputs("whole"), c.env, "whole");
-        MorvikRun from = runMorvik("--headless --from " + std::string(c.from) + outputs("from"), c.env, "from");
-        ASSERT_EQ(0, whole.status) << whole.err;
-        ASSERT_EQ(0, from.status) << from.err;
-
-        auto a = readTrace("whole.jsonl"), b = readTrace("from.jsonl");
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].text, b[k].text);
-
-        auto frame = [](const char* dir, long f) {
-            char name[64];
-            std::snprintf(name, sizeof name, "%s-frames/frame-%05ld.png", dir, f);
-            return readAll(name);
-        };
-        EXPECT_TRUE(frame("from", first - 1).empty()) << "a frame before the position was shown";
-        for (long f : {first, first + 1, first + 150}) {
-            ASSERT_FALSE(frame("whole", f).empty()) << f;
-            EXPECT_EQ(frame("whole", f), frame("from", f)) << f;
-        }
-
-        // The sound starts with frame `first`'s period: 44100 * 359200 / 25175000
-        // samples a frame, exact, 4 bytes a sample frame after a 44-byte header.
-        std::string wa = readAll("whole.wav"), wb = readAll("from.wav");
-        ASSERT_GT(wa.size(), 44u);
-        ASSERT_GT(wb.size(), 44u);
-        const uint64_t skipped = static_cast<uint64_t>(first - 1) * 44100 * 359200 / 25175000;
-        ASSERT_EQ(wa.size() - 44 - skipped * 4, wb.size() - 44);
-        EXPECT_TRUE(wa.compare(44 + skipped * 4, std::string::npos, wb, 44, std::string::npos) == 0);
-        if (*c.env) {
-            EXPECT_NE(std::string(wb.size() - 44, '\0'), wb.substr(44)) << "the sound is silence";
-        }
+            if (first < 0 && l.order * 64 + l.row >= c.target()) first = l.frame;
+        ASSERT_GT(first, 1) << c.what;
+        firsts.push_back(first);
     }
+    const long last = firsts.back() + lastAfter;
+    std::system("rm -rf whole-frames");
+    whole = runMorvik("--headless --trace whole.jsonl --wav whole.wav --png whole-frames --at " + atList(firsts) +
+                          " --max-frames " + std::to_string(last),
+                      card, "whole");
+    ASSERT_EQ(0, whole.status) << whole.err;
+    const auto trace = readTrace("whole.jsonl");
+    const std::string wa = readAll("whole.wav");
+    ASSERT_GT(wa.size(), 44u);
+    for (size_t i = 0; i < std::size(cases); ++i) expectSameFromThePosition(cases[i], firsts[i], card, trace, wa);
+}
+
+// A capture scripted before the position writes the picture of its frame, as
+// in the whole run, though nobody sees the frames around it.
+TEST(StartFrom, ACaptureBeforeThePositionIsThePictureOfItsFrame) {
+    unlink("capture.tga");
+    MorvikRun whole = runMorvik("--headless --press s@1000 --max-frames 1001", "", "cap-whole");
+    ASSERT_EQ(0, whole.status) << whole.err;
+    const std::string expected = readAll("capture.tga");
+    ASSERT_FALSE(expected.empty());
+    unlink("capture.tga");
+    MorvikRun from = runMorvik("--headless --from 6,0 --press s@1000 --max-frames 2400", "", "cap-from");
+    ASSERT_EQ(0, from.status) << from.err;
+    EXPECT_TRUE(expected == readAll("capture.tga"));
 }
 
 // On the desktop the fast-forward is virtual time too, so everything up to the
