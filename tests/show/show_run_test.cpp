@@ -210,32 +210,34 @@ std::string atList(const std::vector<long>& firsts) {
 
 // One --from run up to `first` + lastAfter against the whole run's frames,
 // trace and (given its WAV) sound: the first frame it writes is `first`.
-void expectSameFromThePosition(const FromCase& c, long first, const std::string& env,
+// Its files are named after `tag`; the whole run's frames are in tag-whole/.
+void expectSameFromThePosition(const std::string& tag, const FromCase& c, long first, const std::string& env,
                                const std::vector<TraceLine>& whole, const std::string& wholeWav = "") {
     SCOPED_TRACE(env + " --from " + c.from() + " (" + c.what + "), first frame " + std::to_string(first));
     const long last = first + lastAfter;
-    std::system("rm -rf from-frames");
-    const std::string wav = wholeWav.empty() ? "" : " --wav from.wav";
-    MorvikRun from = runMorvik("--headless --from " + c.from() + " --trace from.jsonl --png from-frames --at " +
-                                   std::to_string(first - 1) + "," + atList({first}) + wav + " --max-frames " +
-                                   std::to_string(last),
-                               env, "from");
-    ASSERT_EQ(0, from.status) << from.err;
+    const std::string from = tag + "-from";
+    std::system(("rm -rf " + from).c_str());
+    const std::string wav = wholeWav.empty() ? "" : " --wav " + from + ".wav";
+    MorvikRun run = runMorvik("--headless --from " + c.from() + " --trace " + from + ".jsonl --png " + from + " --at " +
+                                  std::to_string(first - 1) + "," + atList({first}) + wav + " --max-frames " +
+                                  std::to_string(last),
+                              env, from);
+    ASSERT_EQ(0, run.status) << run.err;
     std::vector<std::string> got;
-    for (const TraceLine& l : readTrace("from.jsonl")) got.push_back(l.text);
+    for (const TraceLine& l : readTrace(from + ".jsonl")) got.push_back(l.text);
     EXPECT_EQ(traceUpTo(whole, last), got);
-    EXPECT_TRUE(readAll(pngName("from-frames", first - 1)).empty()) << "a frame before the position was shown";
+    EXPECT_TRUE(readAll(pngName(from, first - 1)).empty()) << "a frame before the position was shown";
     for (long k : framesAfter) {
-        const std::string expected = readAll(pngName("whole-frames", first + k));
+        const std::string expected = readAll(pngName(tag + "-whole", first + k));
         ASSERT_FALSE(expected.empty()) << first + k;
-        EXPECT_TRUE(expected == readAll(pngName("from-frames", first + k))) << "frame " << first + k;
+        EXPECT_TRUE(expected == readAll(pngName(from, first + k))) << "frame " << first + k;
     }
     if (wholeWav.empty()) return;
     // The sound from the first frame's period to the last frame's, sample for
     // sample: 44100 * 359200 / 25175000 samples a frame, exact, 4 bytes a
     // sample frame after a 44-byte header.
     auto bytesBefore = [](long frame) { return 4 * (static_cast<uint64_t>(frame) * 44100 * 359200 / 25175000); };
-    const std::string wb = readAll("from.wav");
+    const std::string wb = readAll(from + ".wav");
     ASSERT_GT(wb.size(), 44u);
     ASSERT_EQ(bytesBefore(last) - bytesBefore(first - 1), wb.size() - 44);
     EXPECT_TRUE(wholeWav.compare(44 + bytesBefore(first - 1), wb.size() - 44, wb, 44, std::string::npos) == 0);
@@ -259,13 +261,13 @@ TEST(StartFrom, SilentFromAnyPositionOnTheRunIsTheWholeRun) {
     };
     std::vector<long> firsts;
     for (const FromCase& c : cases) firsts.push_back(c.target() * 6);
-    std::system("rm -rf whole-frames");
-    MorvikRun whole = runMorvik("--headless --trace whole.jsonl --png whole-frames --at " + atList(firsts) +
+    std::system("rm -rf ff-silent-whole");
+    MorvikRun whole = runMorvik("--headless --trace ff-silent-whole.jsonl --png ff-silent-whole --at " + atList(firsts) +
                                     " --max-frames " + std::to_string(firsts.back() + lastAfter),
-                                "", "whole");
+                                "", "ff-silent-whole");
     ASSERT_EQ(0, whole.status) << whole.err;
-    const auto trace = readTrace("whole.jsonl");
-    for (size_t i = 0; i < std::size(cases); ++i) expectSameFromThePosition(cases[i], firsts[i], "", trace);
+    const auto trace = readTrace("ff-silent-whole.jsonl");
+    for (size_t i = 0; i < std::size(cases); ++i) expectSameFromThePosition("ff-silent", cases[i], firsts[i], "", trace);
 }
 
 // With the music the first frame at a position is the one on which the card
@@ -277,40 +279,44 @@ TEST(StartFrom, WithTheMusicFromAPositionOnTheRunIsTheWholeRun) {
         {19, 32, "curling landscape"},    {23, 42, "curl, its fade-out"}, {26, 0, "closing card"},
     };
     // Far enough to reach the last position: about 8 frames a row.
-    MorvikRun whole = runMorvik("--headless --trace whole.jsonl --max-frames " + std::to_string(26 * 64 * 9), card, "whole");
+    MorvikRun whole =
+        runMorvik("--headless --trace ff-music-whole.jsonl --max-frames " + std::to_string(26 * 64 * 9), card, "ff-music-whole");
     ASSERT_EQ(0, whole.status) << whole.err;
     std::vector<long> firsts;
     for (const FromCase& c : cases) {
         long first = -1;
-        for (const TraceLine& l : readTrace("whole.jsonl"))
+        for (const TraceLine& l : readTrace("ff-music-whole.jsonl"))
             if (first < 0 && l.order * 64 + l.row >= c.target()) first = l.frame;
         ASSERT_GT(first, 1) << c.what;
         firsts.push_back(first);
     }
     const long last = firsts.back() + lastAfter;
-    std::system("rm -rf whole-frames");
-    whole = runMorvik("--headless --trace whole.jsonl --wav whole.wav --png whole-frames --at " + atList(firsts) +
-                          " --max-frames " + std::to_string(last),
-                      card, "whole");
+    std::system("rm -rf ff-music-whole");
+    whole = runMorvik("--headless --trace ff-music-whole.jsonl --wav ff-music-whole.wav --png ff-music-whole --at " +
+                          atList(firsts) + " --max-frames " + std::to_string(last),
+                      card, "ff-music-whole");
     ASSERT_EQ(0, whole.status) << whole.err;
-    const auto trace = readTrace("whole.jsonl");
-    const std::string wa = readAll("whole.wav");
+    const auto trace = readTrace("ff-music-whole.jsonl");
+    const std::string wa = readAll("ff-music-whole.wav");
     ASSERT_GT(wa.size(), 44u);
-    for (size_t i = 0; i < std::size(cases); ++i) expectSameFromThePosition(cases[i], firsts[i], card, trace, wa);
+    for (size_t i = 0; i < std::size(cases); ++i) expectSameFromThePosition("ff-music", cases[i], firsts[i], card, trace, wa);
 }
 
 // A capture scripted before the position writes the picture of its frame, as
-// in the whole run, though nobody sees the frames around it.
+// in the whole run, though nobody sees the frames around it. (Captures go to
+// the working folder: each run has its own.)
 TEST(StartFrom, ACaptureBeforeThePositionIsThePictureOfItsFrame) {
-    unlink("capture.tga");
-    MorvikRun whole = runMorvik("--headless --press s@1000 --max-frames 1001", "", "cap-whole");
-    ASSERT_EQ(0, whole.status) << whole.err;
-    const std::string expected = readAll("capture.tga");
+    const char* bin = std::getenv("MORVIK_BIN");
+    auto capture = [&](const std::string& dir, const std::string& args) {
+        const std::string cmd = "rm -rf " + dir + " && mkdir " + dir + " && cd " + dir + " && env -u ULTRASND '" +
+                                (bin ? bin : ".") + "/morvik' --headless " + args + " >out.txt 2>&1 </dev/null";
+        const int rc = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << dir;
+        return readAll(dir + "/capture.tga");
+    };
+    const std::string expected = capture("ff-capture-whole", "--press s@1000 --max-frames 1001");
     ASSERT_FALSE(expected.empty());
-    unlink("capture.tga");
-    MorvikRun from = runMorvik("--headless --from 6,0 --press s@1000 --max-frames 2400", "", "cap-from");
-    ASSERT_EQ(0, from.status) << from.err;
-    EXPECT_TRUE(expected == readAll("capture.tga"));
+    EXPECT_TRUE(expected == capture("ff-capture-from", "--from 6,0 --press s@1000 --max-frames 2400"));
 }
 
 // On the desktop the fast-forward is virtual time too, so everything up to the
