@@ -1,0 +1,124 @@
+// morvik-s3m's renders of small modules built from recipes, against figures on
+// which openmpt123 and xmp agree: when a note is first heard, and how a sample
+// without loop ends.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/music/module_writer.h"
+#include "wav_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// Renders the module with morvik-s3m and returns its stereo PCM.
+std::vector<int16_t> render(const TestModule& m, const std::string& name) {
+    const char* bin = std::getenv("MORVIK_BIN");
+    if (!bin) {
+        ADD_FAILURE() << "MORVIK_BIN is not set";
+        return {};
+    }
+    const fs::path dir = fs::temp_directory_path() / ("morvik-render-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path module = dir / (name + ".s3m"), wav = dir / (name + ".wav");
+    const std::vector<uint8_t> bytes = writeModule(m);
+    std::FILE* f = std::fopen(module.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) ADD_FAILURE() << "cannot write " << module;
+    if (f) std::fclose(f);
+    const std::string command = std::string(bin) + "/morvik-s3m '" + module.string() + "' -o '" + wav.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    uint32_t rate = 0;
+    std::vector<int16_t> pcm = readWav(wav, rate);
+    EXPECT_EQ(rate, 44100u);
+    fs::remove_all(dir);
+    return pcm;
+}
+
+int level(const std::vector<int16_t>& pcm, size_t frame) {
+    return std::max(std::abs(int{pcm[2 * frame]}), std::abs(int{pcm[2 * frame + 1]}));
+}
+
+// The first frame that is not silent, or -1.
+long firstSound(const std::vector<int16_t>& pcm) {
+    for (size_t i = 0; i < pcm.size() / 2; ++i)
+        if (level(pcm, i) > 0) return static_cast<long>(i);
+    return -1;
+}
+
+TestCell noteOn(int row) { return TestCell{row, 0, 0x40, 1}; }  // C-4, instrument 1
+
+TEST(Render, NotesAreHeardWhenThePeersPlayThem) {
+    // One looped note on the given row; the first sound in frames of 44100 Hz,
+    // where openmpt123 and xmp agree to within a frame (at 2.5 / tempo seconds a
+    // tick, from sample 0). Goal: within 1 ms.
+    struct Case {
+        int row, speed, tempo;
+        long frame;
+    };
+    for (Case c : {Case{0, 6, 125, 0}, Case{1, 6, 125, 5292}, Case{5, 6, 125, 26460}, Case{40, 2, 90, 98000},
+                   Case{63, 1, 255, 27216}, Case{10, 3, 33, 100200}}) {
+        TestModule m;
+        m.speed = uint8_t(c.speed);
+        m.tempo = uint8_t(c.tempo);
+        m.instruments = {TestInstrument{std::vector<uint8_t>(4000, 128 + 40)}};
+        m.instruments[0].looped = true;
+        m.instruments[0].loopEnd = 4000;
+        m.patterns = {{noteOn(c.row)}};
+        const std::string name = "row" + std::to_string(c.row) + "-tempo" + std::to_string(c.tempo);
+        const std::vector<int16_t> pcm = render(m, name);
+        EXPECT_NEAR(firstSound(pcm), c.frame, 44) << name;
+    }
+}
+
+TEST(Render, ASampleWithoutLoopEndsInSilenceWithoutAClick) {
+    // A one-shot sample of one steady level: openmpt123 and xmp play the level
+    // and then silence, never louder than the level. A card that held the byte
+    // after the sample as -128 clicked there (a body at 254 peaked at 4073).
+    struct Case {
+        const char* name;
+        TestInstrument sample;
+        int samples;  // in the sample's own frames
+    };
+    TestInstrument wide{std::vector<uint8_t>(8000)};
+    for (size_t i = 0; i < wide.data.size(); i += 2) wide.data[i + 1] = 0x80 + 8;  // unsigned 16-bit, 0x8800
+    wide.flags = 4;
+    for (const Case& c : {Case{"8-bit", TestInstrument{std::vector<uint8_t>(4000, 128 + 8)}, 4000},
+                          Case{"16-bit", wide, 4000}}) {
+        TestModule m;
+        m.instruments = {c.sample};
+        m.patterns = {{noteOn(0)}};
+        const std::vector<int16_t> pcm = render(m, std::string("oneshot-") + c.name);
+        ASSERT_GT(pcm.size(), 44100u) << c.name;
+        // C-4 at 8363 Hz: the sample lasts samples x 44100 / 8363 frames from its first sound.
+        const long first = firstSound(pcm);
+        ASSERT_GE(first, 0) << c.name;
+        const size_t end = size_t(first) + size_t(c.samples) * 44100 / 8363;
+        const int body = level(pcm, (size_t(first) + end) / 2);
+        EXPECT_GT(body, 100) << c.name;
+        for (size_t i = 0; i < end + 44; ++i) ASSERT_LE(level(pcm, i), body) << c.name << " at frame " << i;
+        for (size_t i = end + 44; i < pcm.size() / 2; ++i) ASSERT_EQ(level(pcm, i), 0) << c.name << " at frame " << i;
+    }
+}
+
+TEST(Render, AChannelAtVolumeZeroIsSilent) {
+    // A loud looped note at volume 0, then the same at volume 1: openmpt123 and
+    // xmp render the first as digital silence and sound the second from row 8.
+    // (Volume 0 once played a faint copy of the note, a few LSB here.)
+    TestModule m;
+    m.instruments = {TestInstrument{std::vector<uint8_t>(4000)}};
+    for (size_t i = 0; i < 4000; ++i) m.instruments[0].data[i] = i % 40 < 20 ? 255 : 0;  // a full-scale square
+    m.instruments[0].looped = true;
+    m.instruments[0].loopEnd = 4000;
+    m.patterns = {{TestCell{0, 0, 0x40, 1, 0}, TestCell{8, 0, 0x40, 1, 1}, TestCell{10, 0, -1, 0, -1, 3, 0}}};
+    const std::vector<int16_t> pcm = render(m, "volume0");
+    const size_t row8 = 8 * 5292;  // 8 rows of 6 ticks at tempo 125
+    ASSERT_GT(pcm.size(), 2 * (row8 + 44));
+    for (size_t i = 0; i < row8 - 44; ++i) ASSERT_EQ(level(pcm, i), 0) << "frame " << i;
+    EXPECT_GT(level(pcm, row8 + 100), 0) << "volume 1 is heard";
+}
+}  // namespace
