@@ -76,28 +76,28 @@ TEST(Render, NotesAreHeardWhenThePeersPlayThem) {
 }
 
 TEST(Render, ASampleWithoutLoopEndsInSilenceWithoutAClick) {
-    // A one-shot sample of one steady level: openmpt123 and xmp play the level
-    // and then silence, never louder than the level. A card that held the byte
-    // after the sample as -128 clicked there (a body at 254 peaked at 4073).
+    // A one-shot sample of 4000 samples at one steady level: openmpt123 and xmp
+    // play the level and then fall silent, never louder than the level, in 8 and
+    // 16 bits alike. Here the card follows the sample with silence, so after it
+    // every frame is 0. A card that held the byte after the sample as -128
+    // clicked there (a body at 774 peaked at 12386).
     struct Case {
         const char* name;
         TestInstrument sample;
-        int samples;  // in the sample's own frames
     };
     TestInstrument wide{std::vector<uint8_t>(8000)};
     for (size_t i = 0; i < wide.data.size(); i += 2) wide.data[i + 1] = 0x80 + 8;  // unsigned 16-bit, 0x8800
     wide.flags = 4;
-    for (const Case& c : {Case{"8-bit", TestInstrument{std::vector<uint8_t>(4000, 128 + 8)}, 4000},
-                          Case{"16-bit", wide, 4000}}) {
+    for (const Case& c : {Case{"8-bit", TestInstrument{std::vector<uint8_t>(4000, 128 + 8)}}, Case{"16-bit", wide}}) {
         TestModule m;
         m.instruments = {c.sample};
         m.patterns = {{noteOn(0)}};
         const std::vector<int16_t> pcm = render(m, std::string("oneshot-") + c.name);
-        ASSERT_GT(pcm.size(), 44100u) << c.name;
-        // C-4 at 8363 Hz: the sample lasts samples x 44100 / 8363 frames from its first sound.
+        // C-4 at 8363 Hz: the sample lasts 4000 x 44100 / 8363 frames from its first sound.
         const long first = firstSound(pcm);
         ASSERT_GE(first, 0) << c.name;
-        const size_t end = size_t(first) + size_t(c.samples) * 44100 / 8363;
+        const size_t end = size_t(first) + 4000 * 44100 / 8363;
+        ASSERT_GT(pcm.size() / 2, end + 4410) << c.name;
         const int body = level(pcm, (size_t(first) + end) / 2);
         EXPECT_GT(body, 100) << c.name;
         for (size_t i = 0; i < end + 44; ++i) ASSERT_LE(level(pcm, i), body) << c.name << " at frame " << i;
