@@ -118,27 +118,42 @@ namespace {
 // The show's own sound path in a headless run: the embedded module in the show
 // profile on 14 voices and timer 1's 4-ms interrupts, the card asked for one
 // frame period of samples at a time (629 or 630), as the frame clock asks.
-// One iteration is the show's 201.5 s (14120 frames).
-void BM_ShowSoundPath(benchmark::State& state) {
+// One iteration is the show's 201.5 s (14120 frames). "mixing": the card makes
+// the samples; "keeping_time": its share when the samples are made aside (it
+// only keeps time and records, platform/audio_aside.h), the replay excluded.
+void BM_ShowSoundPath(benchmark::State& state, bool keepingTime) {
     constexpr uint64_t showFrames = 14120;
     runOptions.headless = true;
     soundInit(1, 0x240, 1, 11, 25000);
+    std::vector<CardEvent> log;
+    // A card that stops mixing never mixes again: so a card of this benchmark's own.
+    Gf1Card card(0x240);
+    if (keepingTime) {
+        card = *soundCard();
+        card.stopMixing(&log);
+    }
+    Gf1Card& played = keepingTime ? card : *soundCard();
+    PortBlock* previous = setPortBlock(&played);
+    played.setInterruptHandler(gusTimerInterrupt);
     std::vector<int16_t> out(2 * 1024);
     double rendered = 0;
     for (auto _ : state) {
         state.PauseTiming();
         musicStart(showModule, showModuleSize, 0);
+        log.clear();
         state.ResumeTiming();
         for (uint64_t f = 1; f <= showFrames; ++f) {
             const auto n = static_cast<uint32_t>(samplesAtFrame(f) - samplesAtFrame(f - 1));
             InterruptsOff off;
-            soundCard()->render(out.data(), n);
+            played.render(out.data(), n);
             benchmark::DoNotOptimize(out.data());
         }
         rendered += static_cast<double>(samplesAtFrame(showFrames)) / second;
     }
     report(state, rendered);
+    setPortBlock(previous);
     soundShutdown();
 }
-BENCHMARK(BM_ShowSoundPath)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowSoundPath, mixing, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowSoundPath, keeping_time, true)->Unit(benchmark::kMillisecond);
 }  // namespace
