@@ -39,6 +39,13 @@ bool capturesScripted() {
         if (press.key == ScriptedKey::s && press.frame > 0) return true;
     return false;
 }
+
+// A headless run that writes no picture (no --png, no --video, no scripted S
+// capture) shows its frames to nobody: none of them is rasterised. Its trace
+// and its sound are those of a run that draws: neither reads a pixel.
+bool noPictureKept() {
+    return runOptions.headless && runOptions.pngDir.empty() && runOptions.videoFile.empty() && !capturesScripted();
+}
 }
 
 void setSceneRenderer(SceneRenderer renderer) {
@@ -64,15 +71,17 @@ void runShow(const TimelineEntry* script) {
     scriptIndex = 0;
     sceneRenderer = nullptr;
     frameHook.store(fadeFrame);
+    const bool neverSeen = noPictureKept();
+    framesUnseen = neverSeen;
     if (runOptions.startFrom) {
         fastForwardUntil(fromPositionReached);
-        framesUnseen = !fromPositionNear() && !capturesScripted();
+        framesUnseen = neverSeen || (!fromPositionNear() && !capturesScripted());
     }
 
     showEnding = "script";
     for (;;) {
         waitFrame();
-        if (framesUnseen && fromPositionNear()) framesUnseen = false;
+        if (framesUnseen && !neverSeen && fromPositionNear()) framesUnseen = false;
         if (sceneRenderer) sceneRenderer();
 
         const TimelineEntry& entry = script[scriptIndex];
