@@ -72,6 +72,12 @@ void terrainBuildMaps() {
     for (int i = wrapFrom; i < terrainMapCells; i++) slopeShadeMap[i] = shade(heightMap[i], heightMap[i + 127 - terrainMapCells]);
 }
 
+void terrainWalkMapPhases() {
+    // The build's 128 rows of 4 * rowStep bytes each.
+    for (int k = 0; k < waveCount; k++)
+        *phase(k) = static_cast<int32_t>(static_cast<uint32_t>(*phase(k)) + 512u * static_cast<uint32_t>(rowStep[k]));
+}
+
 void terrainBuildFaces() {
     uint16_t(*face)[3] = terrainObject->faces;
     constexpr int W = terrainGridSize;

@@ -34,6 +34,9 @@ extern int32_t terrainCellX, terrainCellZ;  // the camera's cell, recomputed eve
 void terrainCreate();
 // waveTable, heightMap and slopeShadeMap from the five phases.
 void terrainBuildMaps();
+// What terrainBuildMaps does to the five phases, without the maps: for a
+// frame nobody sees (framesUnseen), whose terrain is never drawn.
+void terrainWalkMapPhases();
 // terrainFollowCamera, then heights, shades and texture coordinates.
 void terrainUpdate();
 void terrainBuildFaces();

@@ -178,8 +178,12 @@ void blobSceneRender() {
     if (blobLogoFlag) drawMaskImage(logoX, logoY, sceneCornerLogo, screenBuffer);
     presentFrame();
     for (uint32_t n = takeSceneFrames(); n > 0; n--) blobMotionStep();
-    blobFillCells();
-    blobDeform();
-    blobComputeNormals();
+    // The centre's mesh is made anew for every frame drawn, from the phases
+    // and its base: a frame nobody sees needs none.
+    if (!framesUnseen) {
+        blobFillCells();
+        blobDeform();
+        blobComputeNormals();
+    }
     engineRenderFrame();
 }

@@ -80,7 +80,12 @@ void curlSceneRender() {
     // One unit of bend per motion step so far, up to the cap; it takes effect
     // once the script's bendOn row has run (after this scene's first frame).
     bendFactor = std::min(curlAngle2 / 4, curlBendCap);
-    terrainBuildMaps();
+    // The maps only dress the terrain for drawing: a frame nobody sees keeps
+    // just what building them does to the phases.
+    if (framesUnseen)
+        terrainWalkMapPhases();
+    else
+        terrainBuildMaps();
     terrainUpdate();
     engineRenderFrame();
 }

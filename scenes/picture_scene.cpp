@@ -61,12 +61,15 @@ void nextPictureSlide() {
 }
 
 void pictureSceneRender() {
+    turnStretch = 2;  // the echo: each image column two rows high
+    // The frame and its rows of the VisibleScreen are drawn whole every time:
+    // a frame nobody sees is left out.
+    if (framesUnseen) return;
     const PictureSlide& s = *currentPictureSlide;
     uint8_t* frame = screenBuffer;
     std::memcpy(frame, BumpedPicture, screenSize);  // overwrites the whole frame: no clearing needed
     drawMaskImageIn(s.x + 10, s.y - 20, s.image, frame, shadowColour);
     drawMaskImageIn(s.x - 10, s.y - 10, s.image, frame, shadowColour);
-    turnStretch = 2;  // the echo: each image column two rows high
     drawMaskImageTurned(s.x - 5, s.y - 6, s.image, frame, shadowColour);
     for (int r = 0; r < insetHeight; ++r) {
         const uint8_t* from = backdropImage + s.backdropWindow + r * screenWidthPixels;

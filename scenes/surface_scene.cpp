@@ -153,8 +153,12 @@ void surfaceApplyHeights() {
 void surfaceSceneRender() {
     presentFrame();
     for (uint32_t n = takeSceneFrames(); n > 0; n--) surfaceMotionStep();
-    surfaceFillHeights();
-    surfaceApplyHeights();
+    // Heights and shades are made anew for every frame drawn, from the
+    // phases: a frame nobody sees needs none.
+    if (!framesUnseen) {
+        surfaceFillHeights();
+        surfaceApplyHeights();
+    }
     engineRenderFrame();
     // Shown by the next call's presentFrame.
     drawMaskImage(logoX, logoY, sceneCornerLogo, screenBuffer);

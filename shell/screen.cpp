@@ -15,6 +15,8 @@ void clearScreens() {
 }
 
 void presentFrame() {
+    // Nothing has been drawn into the ScreenBuffer, and nobody sees the screen.
+    if (framesUnseen) return;
     // The PC read each 8-byte group, left clearColour in its place and wrote
     // the group to the VisibleScreen, in one pass; two library passes over a
     // frame that sits in the cache are faster here, and leave the same bytes.

@@ -124,8 +124,12 @@ void closingRevealStart() { startClosingRenderer(256, -1); }
 void closingVanishStart() { startClosingRenderer(-148, +2); }
 
 void closingSceneRender() {
-    drawPlasma();
-    dissolve();
+    // Plasma and picture are drawn whole every frame from the phases and the
+    // level: a frame nobody sees is left out, and only time moves on.
+    if (!framesUnseen) {
+        drawPlasma();
+        dissolve();
+    }
     const uint32_t frames = takeSceneFrames();
     for (uint32_t n = 0; n < frames; ++n) {
         plasmaPhase[0] += 12, plasmaPhase[1] -= 6, plasmaPhase[2] -= 12, plasmaPhase[3] += 18;

@@ -141,6 +141,25 @@ TEST_F(Terrain, PhasesMoveTheWavesAndKeepTheirEffect) {
     EXPECT_NE(std::vector<int16_t>(heightMap, heightMap + terrainMapCells), still);
 }
 
+// A frame nobody sees walks the phases without building the maps: the same
+// phases as a build gives, wrap-around included.
+TEST_F(Terrain, WalkingThePhasesIsWhatBuildingTheMapsDoesToThem) {
+    const int32_t starts[][5] = {{0, 0, 0, 0, 0}, {6, -3, -4, 9, -6}, {INT32_MAX - 5, INT32_MIN + 7, 123456, -98765, INT32_MAX}};
+    for (const auto& start : starts) {
+        auto set = [&] {
+            for (int k = 0; k < 4; k++) wavePhases[k] = start[k];
+            terrainWavePhase = start[4];
+        };
+        set();
+        terrainBuildMaps();
+        const int32_t built[5] = {wavePhases[0], wavePhases[1], wavePhases[2], wavePhases[3], terrainWavePhase};
+        set();
+        terrainWalkMapPhases();
+        const int32_t walked[5] = {wavePhases[0], wavePhases[1], wavePhases[2], wavePhases[3], terrainWavePhase};
+        for (int k = 0; k < 5; k++) EXPECT_EQ(built[k], walked[k]) << "phase " << k << " from " << start[k];
+    }
+}
+
 TEST_F(Terrain, RendersTheGroundAheadOfTheCamera) {
     EngineTables tables = EngineTables::typical();
     tables.install();
