@@ -8,6 +8,7 @@
 #include "platform/frame_sinks.h"
 #include "platform/keyboard.h"
 #include "platform/run_options.h"
+#include "platform/sound_card.h"
 #include "platform/vga.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web_page.h"
@@ -20,6 +21,7 @@ FrameInterrupt frameInterrupt = nullptr;
 uint32_t delivered = 0;
 Clock::time_point started;
 bool (*fastForwardReached)() = nullptr;  // set while --from fast-forwards
+bool (*fastForwardNear)() = nullptr;     // set while the card only keeps time meanwhile
 
 // Output sample frames of frame period n (734 or 735): the difference of the
 // exact running totals (samplesAtFrame), so the sound never drifts from the picture.
@@ -44,7 +46,14 @@ void fastForwardOne() {
     ++delivered;
     frameInterrupt();
     deliverKeysForFrame(delivered);
-    if (!fastForwardReached || !fastForwardReached()) return;
+    // Reached without having come near first the card mixes again all the
+    // same, though the period at the position was not mixed.
+    const bool reached = fastForwardReached();
+    if (fastForwardNear && (reached || fastForwardNear())) {
+        fastForwardNear = nullptr;
+        soundCardKeepTimeOnly(false);
+    }
+    if (!reached) return;
     fastForwardReached = nullptr;
     audioEndFastForward();
     frameSinksTake(delivered, videoMemory(), dacPalette());
@@ -55,10 +64,13 @@ void fastForwardOne() {
 }
 }
 
-void fastForwardUntil(bool (*reached)()) {
+void fastForwardUntil(bool (*reached)(), bool (*near)()) {
     if (!frameInterrupt || reached()) return;
     fastForwardReached = reached;
     audioBeginFastForward();
+    if (near()) return;
+    fastForwardNear = near;
+    soundCardKeepTimeOnly(true);
 }
 
 uint64_t samplesAtFrame(uint64_t n) { return n * outputRate * dotsPerFrame / dotClockHz; }

@@ -30,5 +30,8 @@ uint32_t framesDelivered();
 // That frame is the first one shown, with the sound of its own frame period;
 // the clock then goes on as usual (desktop: real time from that frame on).
 // Frame numbers still count from the start, so traces, --at and --press name
-// the same frames as in a run from the beginning.
-void fastForwardUntil(bool (*reached)());
+// the same frames as in a run from the beginning. Until `near` returns true
+// (asked likewise; it must, some frame periods before `reached` does) the
+// card only keeps time; from the next period on it mixes again, so that the
+// period at the position, the first one heard, is whole.
+void fastForwardUntil(bool (*reached)(), bool (*near)());

@@ -320,9 +320,9 @@ void Gf1Card::produceCardFrames(int32_t* mix, uint32_t frames) {
         }
         if (recording) recording->push_back({CardEvent::frames, 0, chunk});
         if (held) {
-            if (mixing)
+            if (mix)
                 for (uint32_t i = 0; i < 2 * chunk; ++i) mix[i] = 0;
-        } else if (mixing) {
+        } else if (mix) {
             mixFrames(mix, chunk);
         } else {
             moveFrames(chunk);
@@ -333,7 +333,7 @@ void Gf1Card::produceCardFrames(int32_t* mix, uint32_t frames) {
             advanceTimer(chunk);  // the interrupt runs at the end of the frame in which the timer overflowed
             advanceFrameTimer(chunk);
         }
-        if (mixing) mix += 2 * static_cast<size_t>(chunk);
+        if (mix) mix += 2 * static_cast<size_t>(chunk);
         frames -= chunk;
     }
 }
@@ -342,7 +342,7 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
     if (recording) recording->push_back({CardEvent::render, 0, frames});
     const uint32_t rate = mixingRate(activeVoices());  // sampled once per call
     if (rate == outputRate) {
-        if (!mixing) {
+        if (!mixing || timeOnly) {
             produceCardFrames(nullptr, frames);
             return;
         }

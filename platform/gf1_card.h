@@ -92,6 +92,13 @@ public:
     // `log` is given, every port write and every stretch of frames is appended
     // to it, for a copy of the card taken at this moment to replay.
     void stopMixing(std::vector<CardEvent>* log);
+    // While `on`, render makes no samples (it leaves `out` as it is) and the
+    // card keeps time as a card that stopped mixing does; once off, it mixes
+    // on from the very state a card that mixed throughout would have. For
+    // stretches nobody hears (the show's fast-forward to a music position).
+    // Only at the card's full rate (14 voices): below it the resampler holds
+    // the last two card frames mixed, so there the card mixes all the same.
+    void keepTimeOnly(bool on) { timeOnly = on; }
     // The copy's side: plays `count` recorded events on this card, the writes
     // on its ports and each render call's stretches, and appends the output of
     // every render call to `out`: the samples the recording card would have
@@ -124,8 +131,8 @@ private:
     // Moves and ramps the active voices over `frames` card frames without
     // output, as mixFrames would move them; gf1_mix.cpp.
     void moveFrames(uint32_t frames);
-    // Card frames with the timer's interrupts in between (`mix` unused while
-    // the card only keeps time).
+    // Card frames with the timer's interrupts in between; with `mix` nullptr
+    // the card only keeps time (its voices move and ramp, nothing is summed).
     void produceCardFrames(int32_t* mix, uint32_t frames);
     // Replaying: the next recorded stretch of a render call, and the writes
     // that followed it.
@@ -166,6 +173,7 @@ private:
     uint64_t framesMixed = 0;
 
     bool mixing = true;                      // false once stopMixing was called
+    bool timeOnly = false;                   // keepTimeOnly
     std::vector<CardEvent>* recording = nullptr;  // where a card that only keeps time records
     const CardEvent* replayAt = nullptr;     // replaying: the next event, and the end
     const CardEvent* replayEnd = nullptr;

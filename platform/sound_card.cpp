@@ -33,6 +33,11 @@ void setSoundCardInterrupt(uint8_t, void (*handler)()) {
     if (machineCard) machineCard->setInterruptHandler(handler);
 }
 
+void soundCardKeepTimeOnly(bool on) {
+    InterruptsOff off;
+    if (machineCard) machineCard->keepTimeOnly(on);
+}
+
 uint32_t soundCardMixingRate(int activeVoices) { return Gf1Card::mixingRate(activeVoices); }
 
 Gf1Card* soundCard() { return machineCard.get(); }

@@ -74,7 +74,7 @@ void runShow(const TimelineEntry* script) {
     const bool neverSeen = noPictureKept();
     framesUnseen = neverSeen;
     if (runOptions.startFrom) {
-        fastForwardUntil(fromPositionReached);
+        fastForwardUntil(fromPositionReached, fromPositionNear);
         framesUnseen = neverSeen || (!fromPositionNear() && !capturesScripted());
     }
 

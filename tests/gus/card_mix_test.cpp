@@ -313,4 +313,51 @@ TEST_F(CardMixTest, ACopyReplayingWhatACardRecordedMakesTheCardsOwnSamples) {
         ASSERT_EQ(inParts, want) << "round " << round;
     }
 }
+
+TEST_F(CardMixTest, ACardThatKeptTimeOnlyMixesOnAsIfItHadMixedThroughout) {
+    // Two cards alike under the changing interrupt: one mixes throughout, the
+    // other only keeps time for a first part of the render calls. From then
+    // on both make the same samples, with the same voices, to the bit; the
+    // keeping card heard the same interrupts (the music's clock) meanwhile.
+    for (int round = 0; round < 20; ++round) {
+        fillMemory();
+        for (int v = 0; v < 14; ++v) programVoice(v);
+        setRegister8(regActiveVoices, 0xCD);
+        setRegister8(regReset, 7);
+        setRegister8(regTimer1Count, 206);
+        armTimer1();
+        Gf1Card mixing = card, keeping = card;
+        std::vector<uint32_t> sizes;
+        for (int chunk = 0; chunk < 40; ++chunk) sizes.push_back(pick(4) == 0 ? pick(3) : 1 + pick(900));
+        const size_t heardFrom = 1 + pick(38);
+
+        auto run = [&](Gf1Card& c, bool keepFirst, std::vector<int16_t>& out, std::vector<Gf1Voice>& states) {
+            setPortBlock(&c);
+            c.setInterruptHandler(changingInterrupt);
+            interruptRng.seed(static_cast<uint32_t>(round));
+            for (size_t i = 0; i < sizes.size(); ++i) {
+                c.keepTimeOnly(keepFirst && i < heardFrom);
+                std::vector<int16_t> block(2 * sizes[i], 0x5A5A);
+                c.render(block.data(), sizes[i]);
+                if (i >= heardFrom) out.insert(out.end(), block.begin(), block.end());
+                for (int v = 0; v < Gf1Card::voiceSlots; ++v) states.push_back(c.voice(v));
+            }
+            setPortBlock(&card);
+        };
+        std::vector<int16_t> want, got;
+        std::vector<Gf1Voice> mixedStates, keptStates;
+        run(mixing, false, want, mixedStates);
+        run(keeping, true, got, keptStates);
+
+        ASSERT_EQ(mixedStates.size(), keptStates.size());
+        for (size_t i = 0; i < mixedStates.size(); ++i) {
+            const Gf1Voice &a = mixedStates[i], &b = keptStates[i];
+            ASSERT_TRUE(a.position == b.position && a.positionFine == b.positionFine && a.control == b.control &&
+                        a.volume == b.volume && a.rampControl == b.rampControl && a.rampWait == b.rampWait)
+                << "round " << round << ", after chunk " << i / Gf1Card::voiceSlots << ", voice " << i % Gf1Card::voiceSlots;
+        }
+        EXPECT_EQ(keeping.cardFramesMixed(), mixing.cardFramesMixed()) << "round " << round;
+        ASSERT_EQ(got, want) << "round " << round << ", heard from chunk " << heardFrom;
+    }
+}
 }  // namespace
