@@ -305,8 +305,15 @@ void placeBands() {
 
 void drawBuckets() {
     // Far to near; bucket 0 is never drawn (no kept triangle reaches it).
+    const int high = std::min(usedHigh, depthBucketCount - 1), low = std::max(usedLow, 1);
+    if (parallelHelpers() == 0) {
+        // One thread: the whole screen as one band, straight from the buckets.
+        for (int b = high; b >= low; b--)
+            for (const ScreenTriangle* t = depthBuckets[b]; t; t = t->next) drawTriangle(*t);
+        return;
+    }
     drawnCount = 0;
-    for (int b = std::min(usedHigh, depthBucketCount - 1); b >= 1 && b >= usedLow; b--)
+    for (int b = high; b >= low; b--)
         for (const ScreenTriangle* t = depthBuckets[b]; t; t = t->next) {
             // The rows a triangle can draw lie within floor(top y) .. floor(bottom y) - 1.
             const int32_t y0 = t->vertex[0].y, y1 = t->vertex[1].y, y2 = t->vertex[2].y;
@@ -319,8 +326,7 @@ void drawBuckets() {
     // cores: each band draws its triangles in the same far-to-near order,
     // and a pixel belongs to one band, so the picture is the one drawn in a
     // single pass, wherever the bands' boundaries lie.
-    // One thread draws the screen in one band: no triangle is set up twice.
-    bands = parallelHelpers() > 0 ? bandCount : 1;
+    bands = std::min(bandCount, parallelHelpers() + 1);  // one band a thread: fewer triangles set up twice
     placeBands();
     std::fill(std::begin(bandSize), std::end(bandSize), 0);
     for (int i = 0; i < drawnCount; i++) {
