@@ -17,7 +17,15 @@ constexpr int32_t minimumMiddleWidth = 600;        // 16.16: narrower slivers ar
 constexpr int64_t screenBottom = screenHeightPixels;  // rows
 constexpr int64_t screenRight = screenWidthPixels;    // columns
 
-enum Attribute { U, V, I, F, attributeCount };
+// The four attributes side by side, u, v, intensity and fog: the set-up
+// works on all four at once (two SSE2 registers of doubles, one of integers).
+constexpr int U = 0, V = 1, I = 2, F = 3;
+// These vectors never cross a call between files (all of this file's
+// helpers are internal), so the note that their ABI depends on AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef uint32_t Lanes __attribute__((vector_size(16)));   // 32-bit wrap-around values
+typedef int32_t SignedLanes __attribute__((vector_size(16)));
+typedef double Reals __attribute__((vector_size(32)));
 
 // Faithful: 32-bit wrap-around arithmetic, as the PC's registers did it (u and
 // v wrap anyway; intensity and fog only wrap on absurd input and are clamped later).
@@ -25,63 +33,48 @@ int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<
 int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 int32_t wrapMul(int32_t a, int64_t k) { return static_cast<int32_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(k)); }
 
-// A divisor of the per-triangle set-up with its reciprocal: the set-up
-// divides up to nineteen times, by four divisors (the three edge heights and
-// the middle row's width), and a multiplication by a reciprocal pipelines
-// where an integer division stalls.
-struct Divisor {
-    int64_t d;
-    double inverse;
-};
-Divisor divisorOf(int64_t d) { return {d, 1.0 / static_cast<double>(d)}; }
-
-// n / d truncated toward zero, exactly. While |n| and |d| stay below 2^50,
-// n times the rounded reciprocal is within a quarter of the true quotient,
-// so its truncation is within one of the integer quotient, and the
-// remainder test puts it right; beyond that, an integer division.
-int64_t quotient(int64_t n, const Divisor& v) {
-    constexpr int64_t limit = int64_t{1} << 50;
-    const int64_t d = v.d;
-    if (n <= -limit || n >= limit || d <= -limit || d >= limit) return n / d;
-    int64_t q = static_cast<int64_t>(static_cast<double>(n) * v.inverse);
-    const int64_t r = n - q * d;
-    const int64_t towardD = d > 0 ? 1 : -1, size = d > 0 ? d : -d;
-    // The exact remainder has the dividend's sign and is smaller than |d|.
-    if (n >= 0) {
-        if (r < 0)
-            q -= towardD;
-        else if (r >= size)
-            q += towardD;
-    } else {
-        if (r > 0)
-            q += towardD;
-        else if (r <= -size)
-            q -= towardD;
-    }
-    return q;
+Reals real(Lanes a) { return __builtin_convertvector((SignedLanes)a, Reals); }
+Reals real(int64_t a) {
+    const double d = static_cast<double>(a);
+    return Reals{d, d, d, d};
 }
 
+// Quotients truncated toward zero, exactly. Every dividend of the set-up is an
+// integer below 2^48 in magnitude and every divisor an integer below 2^49: the
+// correctly rounded quotient of two such doubles lies closer to the true one
+// than the true one lies to any other integer (at least 1/|d| away), so its
+// truncation is the integer quotient. Doubles divide in a few cycles, where a
+// 64-bit integer division stalls.
+Lanes truncated(Reals q) { return (Lanes)__builtin_convertvector(q, SignedLanes); }
+// The same, for quotients that fit 32 bits only on triangles the PC could
+// draw.
 // Departure: a 64/32 division whose quotient does not fit 32 bits faulted on
 // the PC; it saturates here. For every triangle the PC could draw the result
 // is the same.
-int32_t divSat(int64_t dividend, const Divisor& divisor) {
-    return static_cast<int32_t>(std::clamp<int64_t>(quotient(dividend, divisor), INT32_MIN, INT32_MAX));
+Lanes saturated(Reals q) {
+    const Reals low = real(int64_t{INT32_MIN}), high = real(int64_t{INT32_MAX});
+    q = q < low ? low : q;
+    q = q > high ? high : q;
+    return truncated(q);
+}
+int32_t saturatedQuotient(int64_t n, int64_t d) {
+    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d)),
+                                                     INT32_MIN, INT32_MAX));
 }
 
 // The per-triangle constants (the PC patched them into drawSpans' code).
 struct Raster {
     int64_t leftX, rightX;          // 16.16; 64-bit so that no clipping advance can overflow
     int64_t leftSlope, rightSlope;  // 16.16 x per row
-    int32_t left[attributeCount];   // attribute values on the left edge, 16.16
-    int32_t step[attributeCount];   // their change per row along the left edge
-    int32_t grad[attributeCount];   // their change per pixel
+    Lanes left;                     // attribute values on the left edge, 16.16
+    Lanes step;                     // their change per row along the left edge
+    Lanes grad;                     // their change per pixel
 };
-thread_local Raster R;  // each drawing thread has its own
 
-void advanceRows(int64_t rows) {
+void advanceRows(Raster& R, int64_t rows) {
     R.leftX += R.leftSlope * rows;
     R.rightX += R.rightSlope * rows;
-    for (int a = 0; a < attributeCount; a++) R.left[a] = wrapAdd(R.left[a], wrapMul(R.step[a], rows));
+    R.left += R.step * static_cast<uint32_t>(rows);  // the low 32 bits of the product
 }
 
 // The sub-pixel table's entry j: the change of an attribute over j/16 pixel
@@ -91,13 +84,32 @@ int32_t subPixel(int j, int32_t grad) { return static_cast<int32_t>((static_cast
 
 int32_t tableRow(int32_t value88) { return std::clamp(value88 >> 8, 0, shadeRows - 1); }
 
+constexpr int64_t topValue = int64_t{shadeRows} * 256 - 1;  // the last 8.8 value of row 127
+
 // Whether every pixel of an n-pixel span keeps its 8.8 table row within
 // 0..127 from start value `first` and per-pixel step `step`: the values run
 // linearly, so the two ends decide (and no value wraps in between).
 bool rowsInRange(int32_t first, int32_t step, int64_t n) {
-    constexpr int64_t top = int64_t{shadeRows} * 256 - 1;
     const int64_t lastValue = first + static_cast<int64_t>(step) * (n - 1);
-    return first >= 0 && first <= top && lastValue >= 0 && lastValue <= top;
+    return first >= 0 && first <= topValue && lastValue >= 0 && lastValue <= topValue;
+}
+
+// Whether every span of the next `rows` rows that starts on the screen
+// (left x >= 0) keeps attribute a's table rows within 0..127, so that no row
+// needs its own test. The left-edge value runs linearly down the rows, and a
+// span's width (right x - left x) too, so the first and the last row bound
+// both; a span holds at most floor(width) + 1 pixels.
+[[gnu::always_inline]] inline bool halfInRange(const Raster& R, int64_t rows, int a) {
+    const int64_t first = static_cast<int32_t>(R.left[a]);
+    const int64_t last = first + static_cast<int64_t>(static_cast<int32_t>(R.step[a])) * (rows - 1);
+    if (last < INT32_MIN || last > INT32_MAX) return false;  // the left-edge value would wrap
+    const int64_t firstWidth = R.rightX - R.leftX;
+    const int64_t lastWidth = firstWidth + (R.rightSlope - R.leftSlope) * (rows - 1);
+    const int64_t pixels = std::clamp<int64_t>((std::max(firstWidth, lastWidth) >> 16) + 1, 1, screenRight);
+    const int64_t along = static_cast<int64_t>(static_cast<int32_t>(R.grad[a]) >> 8) * (pixels - 1);
+    const int64_t lowest = (std::min(first, last) >> 8) + std::min<int64_t>(along, 0);
+    const int64_t highest = (std::max(first, last) >> 8) + std::max<int64_t>(along, 0);
+    return lowest >= 0 && highest <= topValue;
 }
 
 // One span's pixels. With `clamped`, each row index is clamped to 0..127;
@@ -147,21 +159,26 @@ template <bool fogged, bool clamped>
 // lives in locals here (the pixel stores could alias it) and goes back to R
 // at the end, for the lower half to continue from.
 template <bool fogged>
-void drawSpans(int64_t rows, int64_t firstRow) {
+void drawSpans(Raster& R, int64_t rows, int64_t firstRow) {
     uint8_t* line = screenBuffer + firstRow * screenWidthPixels;
     const uint8_t* const texture = texturePage;
     const uint8_t* const shade = shadeTable;
     const uint8_t* const fog = fogTable;
+    // Whether the rows that start on the screen need no test of their own.
+    const bool allInRange = halfInRange(R, rows, I) && (!fogged || halfInRange(R, rows, F));
     // Within a span u and v are 8.16 (the integer part wraps at 256), intensity
     // and fog 8.8: the 16.16 gradients shifted right by 8.
-    const int32_t gradU = R.grad[U], gradV = R.grad[V], gradI = R.grad[I], gradF = R.grad[F];
+    const int32_t gradU = static_cast<int32_t>(R.grad[U]), gradV = static_cast<int32_t>(R.grad[V]);
+    const int32_t gradI = static_cast<int32_t>(R.grad[I]), gradF = static_cast<int32_t>(R.grad[F]);
     const uint32_t du = static_cast<uint32_t>(gradU), dv = static_cast<uint32_t>(gradV);
-    const int32_t di = gradI >> 8, df = gradF >> 8;
+    const uint32_t di = static_cast<uint32_t>(gradI >> 8), df = static_cast<uint32_t>(gradF >> 8);
     int64_t leftX = R.leftX, rightX = R.rightX;
     const int64_t leftSlope = R.leftSlope, rightSlope = R.rightSlope;
-    int32_t leftU = R.left[U], leftV = R.left[V], leftI = R.left[I], leftF = R.left[F];
-    const int32_t stepU = R.step[U], stepV = R.step[V], stepI = R.step[I], stepF = R.step[F];
-    for (; rows > 0; rows--, line += screenWidthPixels) {
+    int32_t leftU = static_cast<int32_t>(R.left[U]), leftV = static_cast<int32_t>(R.left[V]);
+    int32_t leftI = static_cast<int32_t>(R.left[I]), leftF = static_cast<int32_t>(R.left[F]);
+    const int32_t stepU = static_cast<int32_t>(R.step[U]), stepV = static_cast<int32_t>(R.step[V]);
+    const int32_t stepI = static_cast<int32_t>(R.step[I]), stepF = static_cast<int32_t>(R.step[F]);
+    for (int64_t row = 0; row < rows; row++, line += screenWidthPixels) {
         int64_t x = leftX >> 16;  // floor(xl)
         const int64_t end = std::min(rightX >> 16, screenRight);
         const int sub = static_cast<int>((leftX >> 12) & 15);
@@ -170,6 +187,7 @@ void drawSpans(int64_t rows, int64_t firstRow) {
         int32_t v = wrapSub(leftV, subPixel(sub, gradV));
         int32_t i = leftI;
         int32_t f = leftF;
+        bool inRange = allInRange;
         if (x < 0) {
             // Advanced in 16.16, before the 8.8 conversion below (the PC may have stepped in 8.8).
             u = wrapAdd(u, wrapMul(gradU, -x));
@@ -177,44 +195,44 @@ void drawSpans(int64_t rows, int64_t firstRow) {
             i = wrapAdd(i, wrapMul(gradI, -x));
             if (fogged) f = wrapAdd(f, wrapMul(gradF, -x));
             x = 0;
+            inRange = false;  // tested below, from the advanced values
         }
         if (end > x) {
             const int64_t n = end - x;
             const int32_t i88 = i >> 8, f88 = f >> 8;
-            const bool inRange = rowsInRange(i88, di, n) && (!fogged || rowsInRange(f88, df, n));
+            if (!inRange)
+                inRange = rowsInRange(i88, static_cast<int32_t>(di), n) &&
+                          (!fogged || rowsInRange(f88, static_cast<int32_t>(df), n));
             const uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
             const uint32_t ii = static_cast<uint32_t>(i88), ff = static_cast<uint32_t>(f88);
             if (inRange)
-                drawPixels<fogged, false>(line + x, line + end, uu, vv, ii, ff, du, dv, static_cast<uint32_t>(di),
-                                          static_cast<uint32_t>(df), texture, shade, fog);
+                drawPixels<fogged, false>(line + x, line + end, uu, vv, ii, ff, du, dv, di, df, texture, shade, fog);
             else
-                drawPixels<fogged, true>(line + x, line + end, uu, vv, ii, ff, du, dv, static_cast<uint32_t>(di),
-                                         static_cast<uint32_t>(df), texture, shade, fog);
+                drawPixels<fogged, true>(line + x, line + end, uu, vv, ii, ff, du, dv, di, df, texture, shade, fog);
         }
         leftX += leftSlope;
         rightX += rightSlope;
         leftU = wrapAdd(leftU, stepU);
         leftV = wrapAdd(leftV, stepV);
         leftI = wrapAdd(leftI, stepI);
-        leftF = wrapAdd(leftF, stepF);
+        if (fogged) leftF = wrapAdd(leftF, stepF);
     }
     R.leftX = leftX;
     R.rightX = rightX;
-    R.left[U] = leftU, R.left[V] = leftV, R.left[I] = leftI, R.left[F] = leftF;
+    R.left = Lanes{static_cast<uint32_t>(leftU), static_cast<uint32_t>(leftV), static_cast<uint32_t>(leftI),
+                   static_cast<uint32_t>(leftF)};
 }
 
-void spans(bool fogged, int64_t rows, int64_t firstRow) {
+void spans(Raster& R, bool fogged, int64_t rows, int64_t firstRow) {
     if (fogged)
-        drawSpans<true>(rows, firstRow);
+        drawSpans<true>(R, rows, firstRow);
     else
-        drawSpans<false>(rows, firstRow);
+        drawSpans<false>(R, rows, firstRow);
 }
 
-void attributesOf(const ScreenVertex& p, int32_t out[attributeCount]) {
-    out[U] = static_cast<int32_t>(static_cast<uint32_t>(p.u) << 16);
-    out[V] = static_cast<int32_t>(static_cast<uint32_t>(p.v) << 16);
-    out[I] = p.intensity;
-    out[F] = p.fog;
+Lanes attributesOf(const ScreenVertex& p) {
+    return Lanes{static_cast<uint32_t>(p.u) << 16, static_cast<uint32_t>(p.v) << 16, static_cast<uint32_t>(p.intensity),
+                 static_cast<uint32_t>(p.fog)};
 }
 }
 
@@ -242,22 +260,19 @@ void drawTriangleRows(const ScreenTriangle& triangle, int rowLow, int rowHigh) {
     if (Yb == Yt) return;  // all within one pixel row
     if (Yb <= rowLow || Yt >= rowHigh) return;  // no row of the band: rows Yt .. Yb - 1 are drawn
     const int64_t Hl = Yb - Yt, Hu = Ym - Yt, Hd = Yb - Ym;
-    const Divisor byHl = divisorOf(Hl), byHu = divisorOf(Hu ? Hu : 1), byHd = divisorOf(Hd ? Hd : 1);
 
     // Edge slopes, 16.16 x per row, truncated toward zero.
     // Departure: the x differences are 64-bit; the PC's 32-bit ones wrapped
     // beyond 32768 pixels.
-    const int32_t slopeLong = divSat(static_cast<int64_t>(b->x) - t->x, byHl);
-    const int32_t slopeUpper = Hu ? divSat(static_cast<int64_t>(m->x) - t->x, byHu) : 0;
-    const int32_t slopeLower = Hd ? divSat(static_cast<int64_t>(b->x) - m->x, byHd) : 0;
+    const int32_t slopeLong = saturatedQuotient(static_cast<int64_t>(b->x) - t->x, Hl);
+    const int32_t slopeUpper = Hu ? saturatedQuotient(static_cast<int64_t>(m->x) - t->x, Hu) : 0;
+    const int32_t slopeLower = Hd ? saturatedQuotient(static_cast<int64_t>(b->x) - m->x, Hd) : 0;
 
-    int32_t At[attributeCount], Am[attributeCount], Ab[attributeCount];
-    attributesOf(*t, At);
-    attributesOf(*m, Am);
-    attributesOf(*b, Ab);
+    const Lanes At = attributesOf(*t), Am = attributesOf(*m), Ab = attributesOf(*b);
+    // Fog is interpolated only when used; the spans of an unfogged triangle
+    // never read its lane.
     const bool fogged = t->fog >= fogRowThreshold || m->fog >= fogRowThreshold || b->fog >= fogRowThreshold;
-    const int attributes = fogged ? attributeCount : F;  // fog is not interpolated when unused
-    for (int a = 0; a < attributeCount; a++) R.left[a] = R.step[a] = R.grad[a] = 0;
+    Raster R;
 
     if (Hu != 0) {
         // Width of the middle row (16.16), the distance from the long edge to
@@ -266,31 +281,29 @@ void drawTriangleRows(const ScreenTriangle& triangle, int rowLow, int rowHigh) {
         // wider than 32768 pixels.
         const int64_t w = (static_cast<int64_t>(slopeUpper) - slopeLong) * Hu;
         if (w == 0 || std::llabs(w) < minimumMiddleWidth) return;
-        const Divisor byW = divisorOf(w);
-        for (int a = 0; a < attributes; a++) {
-            // The attribute on the long edge at the middle row, then its per-pixel gradient.
-            const int32_t onLong = wrapSub(At[a], static_cast<int32_t>(quotient(static_cast<int64_t>(wrapSub(At[a], Ab[a])) * Hu, byHl)));
-            R.grad[a] = divSat(static_cast<int64_t>(wrapSub(Am[a], onLong)) * one, byW);
-        }
+        // The attributes on the long edge at the middle row, then their
+        // per-pixel gradients: (A_middle - A_long) * 65536 / w.
+        const Lanes onLong = At - truncated(real(At - Ab) * real(Hu) / real(Hl));
+        R.grad = saturated(real(Am - onLong) * real(one) / real(w));
         if (slopeLong <= slopeUpper) {  // the long edge is on the left
             R.leftSlope = slopeLong;
             R.rightSlope = slopeUpper;
-            for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(quotient(wrapSub(Ab[a], At[a]), byHl));
+            R.step = truncated(real(Ab - At) / real(Hl));
         } else {
             R.leftSlope = slopeUpper;
             R.rightSlope = slopeLong;
-            for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(quotient(wrapSub(Am[a], At[a]), byHu));
+            R.step = truncated(real(Am - At) / real(Hu));
         }
-        for (int a = 0; a < attributes; a++) R.left[a] = At[a];
+        R.left = At;
         R.leftX = t->x;
         R.rightX = static_cast<int64_t>(t->x) + rightEdgeBias;
         if (Yt < rowLow) {
-            advanceRows(Ym < rowLow ? Ym - Yt : rowLow - Yt);
+            advanceRows(R, Ym < rowLow ? Ym - Yt : rowLow - Yt);
             Yt = rowLow;
         }
         if (Ym >= rowLow) {
             const int64_t rows = std::min<int64_t>(Ym, rowHigh) - Yt;
-            if (rows > 0) spans(fogged, rows, Yt);
+            if (rows > 0) spans(R, fogged, rows, Yt);
         }
         // The lower half: the edges converge, so the larger slope is the left one.
         R.leftSlope = std::max(slopeLong, slopeLower);
@@ -299,14 +312,12 @@ void drawTriangleRows(const ScreenTriangle& triangle, int rowLow, int rowHigh) {
         // Flat top: the top and middle vertices share the first row.
         if (m->x == t->x) return;
         const int64_t w = std::llabs(static_cast<int64_t>(m->x) - t->x) + rightEdgeBias;  // 64-bit, as above
-        const Divisor byW = divisorOf(w);
         const bool topIsLeft = t->x < m->x;
-        const int32_t* Al = topIsLeft ? At : Am;
-        const int32_t* Ar = topIsLeft ? Am : At;
-        for (int a = 0; a < attributes; a++) {
-            R.grad[a] = divSat(static_cast<int64_t>(wrapSub(Ar[a], Al[a])) * one, byW);
-            R.left[a] = Al[a];
-        }
+        const Lanes Al = topIsLeft ? At : Am;
+        const Lanes Ar = topIsLeft ? Am : At;
+        R.grad = saturated(real(Ar - Al) * real(one) / real(w));
+        R.left = Al;
+        R.step = Lanes{};
         R.leftX = std::min(t->x, m->x);
         R.rightX = static_cast<int64_t>(std::max(t->x, m->x)) + rightEdgeBias;
         R.leftSlope = std::max(slopeLong, slopeLower);
@@ -315,12 +326,12 @@ void drawTriangleRows(const ScreenTriangle& triangle, int rowLow, int rowHigh) {
 
     if (Hd != 0) {
         // The edges go on from where the upper half left them.
-        for (int a = 0; a < attributes; a++) R.step[a] = static_cast<int32_t>(quotient(wrapSub(Ab[a], R.left[a]), byHd));
+        R.step = truncated(real(Ab - R.left) / real(Hd));
         if (Ym < rowLow) {
-            advanceRows(rowLow - Ym);
+            advanceRows(R, rowLow - Ym);
             Ym = rowLow;
         }
         const int64_t rows = std::min<int64_t>(Yb, rowHigh) - Ym;
-        if (rows > 0) spans(fogged, rows, Ym);
+        if (rows > 0) spans(R, fogged, rows, Ym);
     }
 }
