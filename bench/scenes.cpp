@@ -4,7 +4,8 @@
 // `percentOf70Hz` is the frame's share, in per cent, of the 14.3 ms that a
 // 70 Hz frame lasts.
 // The scenes move on by one frame per iteration, so the figure is an average
-// over the scene's motion.
+// over the scene's motion. unseen:1 is the same frame as --from's fast-forward
+// runs it, nobody seeing it (framesUnseen): the motion without the drawing.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "scenes/surface_scene.h"
 #include "shell/frame_timer.h"
 #include "shell/memory.h"
+#include "shell/screen.h"
 #include "shell/startup.h"
 #include "timeline/show_loop.h"
 
@@ -31,7 +33,8 @@ void precalculateOnce() {
     (void)done;
 }
 
-void runFrames(benchmark::State& state, void (*renderer)()) {
+void runFrames(benchmark::State& state, void (*renderer)(), bool unseen) {
+    framesUnseen = unseen;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         sceneFrames.store(1);
@@ -39,6 +42,7 @@ void runFrames(benchmark::State& state, void (*renderer)()) {
         benchmark::ClobberMemory();
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    framesUnseen = false;
     state.counters["percentOf70Hz"] = 100 * elapsed.count() / (double(state.iterations()) * framePeriod);
     state.counters["triangles"] = trianglesKept;
 }
@@ -46,39 +50,42 @@ void runFrames(benchmark::State& state, void (*renderer)()) {
 void BM_OpeningFrame(benchmark::State& state) {
     precalculateOnce();
     openingSceneStart();
-    runFrames(state, openingSceneRender);
+    runFrames(state, openingSceneRender, state.range(0));
     openingSceneEnd();
 }
-BENCHMARK(BM_OpeningFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpeningFrame)->ArgName("unseen")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_BlobFrame(benchmark::State& state) {
     precalculateOnce();
     blobSceneStart();
     blobLogoOn();
-    runFrames(state, blobSceneRender);
+    runFrames(state, blobSceneRender, state.range(0));
     blobSceneEnd();
     setSceneRenderer(nullptr);
 }
-BENCHMARK(BM_BlobFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlobFrame)->ArgName("unseen")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_SurfaceFrame(benchmark::State& state) {
     precalculateOnce();
     surfaceSceneStart();
     if (state.range(0) == surfaceFineGrid) surfaceSceneRefine();
-    runFrames(state, surfaceSceneRender);
+    runFrames(state, surfaceSceneRender, state.range(1));
     surfaceSceneEnd();
     setSceneRenderer(nullptr);
 }
-BENCHMARK(BM_SurfaceFrame)->Arg(surfaceCoarseGrid)->Arg(surfaceFineGrid)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SurfaceFrame)
+    ->ArgNames({"grid", "unseen"})
+    ->ArgsProduct({{surfaceCoarseGrid, surfaceFineGrid}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_CurlFrame(benchmark::State& state) {
     precalculateOnce();
     markScratch();
     curlSceneStart();
     bendOn();
-    runFrames(state, curlSceneRender);
+    runFrames(state, curlSceneRender, state.range(0));
     bendOff();
     releaseScratch();
 }
-BENCHMARK(BM_CurlFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CurlFrame)->ArgName("unseen")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }

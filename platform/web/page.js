@@ -181,7 +181,7 @@ var morvikPage = (function () {
       canvas.style.display = on ? 'block' : 'none';
       if (stillFrame === null) show('console', !on);
       if (on) { status.state = 'show'; document.body.classList.add('show'); }
-      // #from: the show runs unseen up to the position first (a second or two).
+      // #from: the show runs unseen up to the position first (a fraction of a second).
       if (on && from && status.pictures === 0) {
         $('note-text').textContent = 'Starting at order ' + from.replace(',', ', row ') + ' \u2026';
         show('note', true);
