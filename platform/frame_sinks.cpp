@@ -326,6 +326,8 @@ void frameSinksStart() {
     }
 }
 
+bool frameSinksWantPictures() { return !runOptions.pngDir.empty() || !runOptions.videoFile.empty(); }
+
 bool frameSinksWantSound() { return !runOptions.videoFile.empty(); }
 
 void frameSinksTakeSound(const int16_t* frames, uint32_t count) {

@@ -13,6 +13,8 @@ void frameSinksExpect(uint32_t frames);
 void frameSinksStart();
 // Frame `frame` (1 = the first of the show loop) as it is shown now.
 void frameSinksTake(uint32_t frame, const uint8_t* pixels, const uint8_t* palette6);
+// Whether a sink keeps any picture: --png or --video (in the page: the still mode).
+bool frameSinksWantPictures();
 // Whether the video wants the run's sound (frameSinksTakeSound).
 bool frameSinksWantSound();
 // Output sample frames (44100 Hz stereo) for the video's sound track; from the

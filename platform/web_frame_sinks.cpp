@@ -15,6 +15,7 @@ uint32_t webStillFrame = 0;
 bool openFrameSinks() { return true; }
 void frameSinksExpect(uint32_t) {}
 void frameSinksStart() {}
+bool frameSinksWantPictures() { return webStillFrame != 0; }
 bool frameSinksWantSound() { return false; }
 void frameSinksTakeSound(const int16_t*, uint32_t) {}
 

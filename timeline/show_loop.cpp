@@ -3,6 +3,7 @@
 #include "gus/device_select.h"
 #include "music/player.h"
 #include "platform/frame_clock.h"
+#include "platform/frame_sinks.h"
 #include "platform/run_options.h"
 #include "platform/trace.h"
 #include "shell/frame_timer.h"
@@ -41,11 +42,10 @@ bool capturesScripted() {
 }
 
 // A headless run that writes no picture (no --png, no --video, no scripted S
-// capture) shows its frames to nobody: none of them is rasterised. Its trace
-// and its sound are those of a run that draws: neither reads a pixel.
-bool noPictureKept() {
-    return runOptions.headless && runOptions.pngDir.empty() && runOptions.videoFile.empty() && !capturesScripted();
-}
+// capture; in the page, not the still mode) shows its frames to nobody: none
+// of them is drawn. Its trace and its sound are those of a run that draws:
+// neither reads a pixel.
+bool noPictureKept() { return runOptions.headless && !frameSinksWantPictures() && !capturesScripted(); }
 }
 
 void setSceneRenderer(SceneRenderer renderer) {
