@@ -110,6 +110,8 @@ uint16_t Gf1Card::in16(uint16_t port) {
 }
 
 void Gf1Card::writeRegister(uint16_t value) {
+    if (selectedRegister == 0x0E || selectedRegister == 0x4C) settleVoices();  // the active voices, or every voice, change
+    else if (selectedRegister <= 0x11) settleVoice(selectedVoice);
     Gf1Voice& v = voices[selectedVoice];
     const uint8_t byte = static_cast<uint8_t>(value);
     switch (selectedRegister) {
@@ -168,7 +170,8 @@ void Gf1Card::writeRegister(uint16_t value) {
     }
 }
 
-uint16_t Gf1Card::readRegister() const {
+uint16_t Gf1Card::readRegister() {
+    if (selectedRegister >= 0x80 && selectedRegister <= 0x8D) settleVoice(selectedVoice);
     const Gf1Voice& v = voices[selectedVoice];
     switch (selectedRegister) {
     case 0x80: return v.control;
@@ -290,20 +293,27 @@ void Gf1Card::applyReplayedWrites() {
     }
 }
 
-void Gf1Card::replay(const CardEvent* events, size_t count, std::vector<int16_t>& out) {
+void Gf1Card::replay(const CardEvent* events, size_t count, std::vector<int16_t>* out) {
+    const bool mixes = mixing;
+    mixing = mixes && out;
     replayAt = events;
     replayEnd = events + count;
     applyReplayedWrites();  // what came before the first render call
     while (replayAt != replayEnd) {
         const CardEvent e = *replayAt++;
         if (e.kind == CardEvent::render) {
-            const size_t at = out.size();
-            out.resize(at + 2 * static_cast<size_t>(e.value));
-            render(out.data() + at, e.value);
+            if (mixing) {
+                const size_t at = out->size();
+                out->resize(at + 2 * static_cast<size_t>(e.value));
+                render(out->data() + at, e.value);
+            } else {
+                render(nullptr, e.value);
+            }
         }
         applyReplayedWrites();
     }
     replayAt = replayEnd = nullptr;
+    mixing = mixes;
 }
 
 void Gf1Card::produceCardFrames(int32_t* mix, uint32_t frames) {
@@ -344,6 +354,7 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
     if (rate == outputRate) {
         if (!mixing || timeOnly) {
             produceCardFrames(nullptr, frames);
+            settleVoices();
             return;
         }
         scratch.resize(2 * static_cast<size_t>(frames));
@@ -353,10 +364,12 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
     }
     // Fewer card frames than output frames: linear interpolation between the
     // last two card frames, the output lagging the card by one card frame.
+    ++lowRateCalls;
     const uint64_t pulls = (resamplePhase + static_cast<uint64_t>(frames) * rate) / outputRate;
     if (!mixing) {  // the same card frames; the output's place between them moves on
         produceCardFrames(nullptr, static_cast<uint32_t>(pulls));
         resamplePhase = static_cast<uint32_t>((resamplePhase + static_cast<uint64_t>(frames) * rate) % outputRate);
+        settleVoices();
         return;
     }
     scratch.resize(2 * static_cast<size_t>(pulls));

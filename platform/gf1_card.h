@@ -103,8 +103,14 @@ public:
     // on its ports and each render call's stretches, and appends the output of
     // every render call to `out`: the samples the recording card would have
     // made. The copy's own timers stand still (the recording holds the
-    // writes of their interrupts).
-    void replay(const CardEvent* events, size_t count, std::vector<int16_t>& out);
+    // writes of their interrupts). With `out` nullptr the events are played
+    // without output, the voices moving and ramping as they would: a copy so
+    // keeps up with a part of the recording that another copy mixes.
+    void replay(const CardEvent* events, size_t count, std::vector<int16_t>* out);
+    // Render calls made so far at a mixing rate below the output's (more than
+    // 14 active voices), whose output is resampled: their output also depends
+    // on the last two card frames of the call before.
+    uint64_t resampledCalls() const { return lowRateCalls; }
 
     // The mixing rate for the given number of active voices (14..32).
     static uint32_t mixingRate(int activeVoices);
@@ -118,7 +124,7 @@ public:
 private:
     void write8(uint16_t offset, uint8_t value);  // out8 at an offset from the base, unrecorded
     void writeRegister(uint16_t value);
-    uint16_t readRegister() const;
+    uint16_t readRegister();
     void resetChip();
     void timerControlWrite(uint8_t value);
     // Frames of the card's own rate until timer 1 next overflows (0 = never).
@@ -129,8 +135,14 @@ private:
     // before the output stage's knee); gf1_mix.cpp.
     void mixFrames(int32_t* mix, uint32_t frames);
     // Moves and ramps the active voices over `frames` card frames without
-    // output, as mixFrames would move them; gf1_mix.cpp.
+    // output, as mixFrames would move them; gf1_mix.cpp. The moves are owed
+    // until settleVoice (before the voice's registers are read or written)
+    // or settleVoices (before a change to every voice, and after each render
+    // call): a voice's position and ramp do not depend on how its frames are
+    // cut, so it moves once for many stretches.
     void moveFrames(uint32_t frames);
+    void settleVoice(int voice);
+    void settleVoices();
     // Card frames with the timer's interrupts in between; with `mix` nullptr
     // the card only keeps time (its voices move and ramp, nothing is summed).
     void produceCardFrames(int32_t* mix, uint32_t frames);
@@ -172,7 +184,9 @@ private:
     std::vector<int64_t> accumulator;
     uint64_t framesMixed = 0;
 
-    bool mixing = true;                      // false once stopMixing was called
+    uint32_t owedFrames[voiceSlots] = {};    // frames each voice has still to move (moveFrames)
+    uint64_t lowRateCalls = 0;
+    bool mixing = true;                      // false once stopMixing was called, or while replaying unmixed
     bool timeOnly = false;                   // keepTimeOnly
     std::vector<CardEvent>* recording = nullptr;  // where a card that only keeps time records
     const CardEvent* replayAt = nullptr;     // replaying: the next event, and the end

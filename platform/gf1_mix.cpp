@@ -246,11 +246,19 @@ void rampOver(Gf1Voice& v, uint32_t frames) {
     }
 }
 
-// The position's moves over `frames` frames, without output. Looping forwards
-// (the driver's voice control 8) the position inside the loop steps as
-// x -> (x + inc) mod length, so any number of frames is one remainder.
+// The position's moves over `frames` frames, without output. Inside a forward
+// loop (the driver's voice control 8) the position's distance x from the loop
+// start steps as x -> (x + inc) mod length, so any number of frames is one
+// remainder; elsewhere it moves straight to the next loop point.
 void moveOver(Gf1Voice& v, uint32_t frames) {
     while (frames && running(v)) {
+        if ((v.control & 0x58) == 0x08 && v.position >= v.loopStart && v.position < v.end) {
+            const uint64_t length = static_cast<uint64_t>(full(v.end) - full(v.loopStart));
+            uint64_t x = fullPosition(v) - static_cast<uint64_t>(full(v.loopStart)) + uint64_t{frames} * increment(v);
+            if (x >= length) x %= length;
+            setFullPosition(v, static_cast<uint64_t>(full(v.loopStart)) + x);
+            return;
+        }
         const uint32_t before = framesBeforeLoopPoint(v);
         if (before >= frames) {
             moveStraight(v, frames);
@@ -259,14 +267,8 @@ void moveOver(Gf1Voice& v, uint32_t frames) {
         moveStraight(v, before);
         advanceOneFrame(v);  // the frame that reaches the loop point
         frames -= before + 1;
-        const bool forwardLoop = (v.control & 0x58) == 0x08 && running(v);
-        if (!forwardLoop || !frames) continue;
-        const int64_t loopLength = full(v.end) - full(v.loopStart);
-        if (loopLength <= 0) return;  // every later frame lands on the loop start again
-        if (v.position < v.loopStart || v.position >= v.end) continue;
-        const uint64_t x = fullPosition(v) - full(v.loopStart) + uint64_t{frames} * increment(v);
-        setFullPosition(v, full(v.loopStart) + x % static_cast<uint64_t>(loopLength));
-        return;
+        // A forward loop that ends at or before its start: every later frame lands on the loop start again.
+        if ((v.control & 0x58) == 0x08 && running(v) && full(v.end) <= full(v.loopStart)) return;
     }
 }
 
@@ -388,10 +390,21 @@ void Gf1Card::mixFrames(int32_t* mix, uint32_t frames) {
 }
 
 void Gf1Card::moveFrames(uint32_t frames) {
+    // Owed, and moved in one go when the voice is next looked at or written
+    // (settleVoice), or at the end of the render call.
     const int active = activeVoices();
-    for (int vi = 0; vi < active; ++vi) {
-        moveOver(voices[vi], frames);
-        rampOver(voices[vi], frames);
-    }
+    for (int vi = 0; vi < active; ++vi) owedFrames[vi] += frames;
     framesMixed += frames;
+}
+
+void Gf1Card::settleVoice(int vi) {
+    const uint32_t frames = owedFrames[vi];
+    if (!frames) return;
+    owedFrames[vi] = 0;
+    moveOver(voices[vi], frames);
+    rampOver(voices[vi], frames);
+}
+
+void Gf1Card::settleVoices() {
+    for (int vi = 0; vi < voiceSlots; ++vi) settleVoice(vi);
 }

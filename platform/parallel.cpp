@@ -89,8 +89,7 @@ Pool& pool() {
     // Never destroyed: the helpers wait on it until the process ends.
     static Pool* const p = [] {
         auto* created = new Pool;
-        const char* setting = std::getenv("MORVIK_THREADS");
-        const int wanted = setting ? std::atoi(setting) : usableCores();
+        const int wanted = machineThreads();
 #ifdef __EMSCRIPTEN__
         (void)wanted;  // the browser build has no threads: the caller does every job
 #else
@@ -108,6 +107,12 @@ Pool& pool() {
 }
 
 int parallelHelpers() { return pool().helpers; }
+
+int machineThreads() {
+    const char* setting = std::getenv("MORVIK_THREADS");
+    const int wanted = setting ? std::atoi(setting) : usableCores();
+    return std::max(wanted, 1);
+}
 
 void runParallel(int count, ParallelJob job, void* context) {
     Pool& p = pool();

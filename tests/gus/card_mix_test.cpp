@@ -236,6 +236,7 @@ TEST_F(CardMixTest, Avx2KernelsAddWhatThePortableOnesAdd) {
 // new pitch and position, a byte of card memory, another voice count (the
 // card's rate and its resampling), a stretch held in reset.
 std::mt19937 interruptRng;
+bool changeVoiceCount = true;
 void changingInterrupt() {
     auto pick = [](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(interruptRng); };
     gusIn(gusIrqStatus);
@@ -252,7 +253,9 @@ void changingInterrupt() {
         setRegister8(regVoiceControl, 8);
         break;
     case 2: pokeCardByte(0x1000 + pick(0x2000), static_cast<uint8_t>(pick(256))); break;
-    case 3: setRegister8(regActiveVoices, static_cast<uint8_t>(0xC0 + 13 + pick(8))); break;
+    case 3:
+        if (changeVoiceCount) setRegister8(regActiveVoices, static_cast<uint8_t>(0xC0 + 13 + pick(8)));
+        break;
     case 4: setRegister8(regReset, pick(8) == 0 ? 0 : 7); break;
     default: break;
     }
@@ -264,6 +267,7 @@ TEST_F(CardMixTest, ACopyReplayingWhatACardRecordedMakesTheCardsOwnSamples) {
     // mixing one sees (its interrupts, the volumes the driver reads back), and
     // the copy must make the mixing card's samples to the bit.
     for (int round = 0; round < 20; ++round) {
+        changeVoiceCount = round % 2 == 0;  // odd rounds stay at the output rate throughout
         fillMemory();
         for (int v = 0; v < 14; ++v) programVoice(v);
         setRegister8(regActiveVoices, 0xCD);
@@ -289,17 +293,29 @@ TEST_F(CardMixTest, ACopyReplayingWhatACardRecordedMakesTheCardsOwnSamples) {
         std::vector<int16_t> want, got;
         std::vector<Gf1Voice> mixedStates, keptStates;
         run(mixing, &want, mixedStates);
-        Gf1Card copy = keeping, secondCopy = keeping;
+        Gf1Card copy = keeping, secondCopy = keeping, thirdCopy = keeping;
         std::vector<CardEvent> log;
         keeping.stopMixing(&log);
         run(keeping, nullptr, keptStates);
-        copy.replay(log.data(), log.size(), got);
+        copy.replay(log.data(), log.size(), &got);
         // Handed over in two parts, split before a render call, as a thread gets it.
         size_t split = log.size() / 2;
         while (split < log.size() && log[split].kind != CardEvent::render) ++split;
         std::vector<int16_t> inParts;
-        secondCopy.replay(log.data(), split, inParts);
-        secondCopy.replay(log.data() + split, log.size() - split, inParts);
+        secondCopy.replay(log.data(), split, &inParts);
+        secondCopy.replay(log.data() + split, log.size() - split, &inParts);
+        // The first part played without output, the second mixed: the second
+        // part's samples, as long as no call was resampled (its output reads
+        // the card frames of the call before).
+        std::vector<int16_t> secondPart;
+        thirdCopy.replay(log.data(), split, nullptr);
+        thirdCopy.replay(log.data() + split, log.size() - split, &secondPart);
+        if (keeping.resampledCalls() == 0) {
+            ASSERT_LE(secondPart.size(), want.size());
+            EXPECT_TRUE(std::equal(secondPart.begin(), secondPart.end(), want.end() - secondPart.size()))
+                << "round " << round;
+            EXPECT_GT(secondPart.size(), 0u);
+        }
 
         ASSERT_EQ(mixedStates.size(), keptStates.size());
         for (size_t i = 0; i < mixedStates.size(); ++i) {
