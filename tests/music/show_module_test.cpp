@@ -1,6 +1,9 @@
 // The show's own module under the show's profile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "assets/show_module.h"
 #include "music/song_length.h"
 #include "music_harness.h"
@@ -26,6 +29,29 @@ TEST_F(ShowModuleTest, PlaysFourteenChannelsToOrderTwentySevenRowSixtyThreeAndFa
     }
     musicTick();
     EXPECT_EQ(player.tickLength, idleTickLength);
+}
+
+// --from draws the pictures and mixes the sound again from the music row
+// before its position. That needs the rows published one after the other (no
+// break or jump past one) and each for longer than the two frames a 3D
+// picture takes from drawing to screen.
+TEST_F(ShowModuleTest, PublishesEveryRowInTurnEachForMoreThanTwoFrames) {
+    ASSERT_TRUE(musicStart(showModule, showModuleSize, 0)) << musicError();
+    constexpr uint64_t twoFrames = 2ull * 800 * 449 * 25000 / 25175000 + 1;  // in 40 us units, rounded up
+    uint64_t now = 0, rowStarted = 0, shortest = UINT64_MAX;
+    long last = -1, rows = 0;
+    for (int tick = 0; tick < 20000 && player.playing; ++tick) {
+        now += player.tickLength;  // the card's timer runs the tick this long after the last
+        musicTick();
+        if (songOrder.load() == 0xFFFF) continue;
+        const long at = songOrder.load() * 64L + songRow.load();
+        if (at == last) continue;
+        ASSERT_EQ(last + 1, at) << "order " << at / 64 << ", row " << at % 64;
+        if (last >= 0) shortest = std::min(shortest, now - rowStarted);
+        last = at, rowStarted = now, ++rows;
+    }
+    EXPECT_EQ(28 * 64, rows);
+    EXPECT_GE(shortest, twoFrames);
 }
 
 }  // namespace
