@@ -342,22 +342,23 @@ void engineRenderFrame() {
     computeFocalLength();
     buildViewMatrix();
     // An unseen frame (framesUnseen) in the engine's own ScreenBuffer, which
-    // presentFrame shows once and clears, needs no triangles and no pixels:
-    // the objects' transforms are made as always, and that is all. Objects
-    // with more faces than the pool holds still get their triangles built, so
-    // that the dropped ones are counted as in any run. The opening flight's
-    // snapshot goes to a redirected buffer, kept for later, and is drawn.
+    // presentFrame shows once and clears, needs no triangles and no pixels,
+    // and so none of the objects' matrices, which are made anew each frame
+    // from their positions and turns (the view is built as always: it may
+    // move the camera's target). Objects with more faces than the pool holds
+    // still get their triangles built, so that the dropped ones are counted
+    // as in any run. The opening flight's snapshot goes to a redirected
+    // buffer, kept for later, and is drawn.
     const bool unseen = framesUnseen && screenBuffer == ownScreenBuffer;
     int64_t faces = 0;
     for (int32_t i = 0; i < objectCount; i++) faces += objectTable[i]->faceCount;
-    const bool buildTriangles = !unseen || faces > trianglePoolSize;
+    if (unseen && faces <= trianglePoolSize) return;
     for (int32_t i = 0; i < objectCount; i++) {
         Object3D& object = *objectTable[i];
         matTranslation(object.position, object.matrix);
         matRotationXYZ(object.rotation[0], object.rotation[1], object.rotation[2], object.rotationMatrix);
         matMultiply(object.matrix, object.rotationMatrix, object.matrix);
         prepareObjectTransforms(object.matrix);
-        if (!buildTriangles) continue;
         transformVertices(object);
         if (object.flags & FLAG_ENVMAP) transformViewNormals(object);
         emitTriangles(object);

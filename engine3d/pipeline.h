@@ -40,8 +40,8 @@ extern int32_t* divideBy3Table;  // entry i = i / 3
 // triangle pool, the camera and the DivideBy3Table.
 void engineInit();
 // Draws every object of objectTable into the ScreenBuffer. While framesUnseen,
-// a frame for the engine's own ScreenBuffer is left out after the objects'
-// transforms (its triangles are built only to count those the pool drops).
+// a frame for the engine's own ScreenBuffer is left out after the view is
+// built (its triangles are built only to count those the pool drops).
 void engineRenderFrame();
 void bendOn();
 void bendOff();
