@@ -354,7 +354,6 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
     if (rate == outputRate) {
         if (!mixing || timeOnly) {
             produceCardFrames(nullptr, frames);
-            settleVoices();
             return;
         }
         scratch.resize(2 * static_cast<size_t>(frames));
@@ -369,7 +368,6 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
     if (!mixing) {  // the same card frames; the output's place between them moves on
         produceCardFrames(nullptr, static_cast<uint32_t>(pulls));
         resamplePhase = static_cast<uint32_t>((resamplePhase + static_cast<uint64_t>(frames) * rate) % outputRate);
-        settleVoices();
         return;
     }
     scratch.resize(2 * static_cast<size_t>(pulls));

@@ -117,7 +117,10 @@ public:
     int activeVoices() const;
 
     // Inspection, for tests and tools.
-    const Gf1Voice& voice(int v) const { return voices[v]; }
+    const Gf1Voice& voice(int v) {
+        settleVoice(v);
+        return voices[v];
+    }
     const uint8_t* memory() const { return cardMemory.data(); }
     uint64_t cardFramesMixed() const { return framesMixed; }
 
@@ -136,10 +139,10 @@ private:
     void mixFrames(int32_t* mix, uint32_t frames);
     // Moves and ramps the active voices over `frames` card frames without
     // output, as mixFrames would move them; gf1_mix.cpp. The moves are owed
-    // until settleVoice (before the voice's registers are read or written)
-    // or settleVoices (before a change to every voice, and after each render
-    // call): a voice's position and ramp do not depend on how its frames are
-    // cut, so it moves once for many stretches.
+    // until the voice is next looked at (settleVoice: before its registers are
+    // read or written, before it is mixed, and by voice()) or every voice
+    // changes (settleVoices): a voice's position and ramp do not depend on how
+    // its frames are cut, so a voice moves once between two notes.
     void moveFrames(uint32_t frames);
     void settleVoice(int voice);
     void settleVoices();

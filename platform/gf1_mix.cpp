@@ -378,7 +378,10 @@ void Gf1Card::mixFrames(int32_t* mix, uint32_t frames) {
     acc.assign(2 * static_cast<size_t>(frames), 0);
     const uint8_t* mem = cardMemory.data();
     const int active = activeVoices();
-    for (int vi = 0; vi < active; ++vi) mixVoice(mem, voices[vi], acc.data(), frames);
+    for (int vi = 0; vi < active; ++vi) {
+        settleVoice(vi);  // moves owed while the card kept time only
+        mixVoice(mem, voices[vi], acc.data(), frames);
+    }
     const bool heard = (resetReg & 2) && !(mixControl & 2);  // DAC on and line out enabled
     const size_t samples = 2 * static_cast<size_t>(frames);
     if (!heard) {
@@ -393,7 +396,10 @@ void Gf1Card::moveFrames(uint32_t frames) {
     // Owed, and moved in one go when the voice is next looked at or written
     // (settleVoice), or at the end of the render call.
     const int active = activeVoices();
-    for (int vi = 0; vi < active; ++vi) owedFrames[vi] += frames;
+    for (int vi = 0; vi < active; ++vi) {
+        if (owedFrames[vi] > UINT32_MAX - frames) settleVoice(vi);  // a day of frames: the count would wrap
+        owedFrames[vi] += frames;
+    }
     framesMixed += frames;
 }
 
