@@ -35,41 +35,64 @@ void terrainCreate() {
     terrainUpdate();
 }
 
-void terrainBuildMaps() {
-    for (int j = 0; j < waveTableSize; j++) waveTable[j] = mulSin(140, 8 * j);
-    if (!heightMap || !slopeShadeMap) return;  // terrainCreate has not run
-    for (int r = 0; r < terrainMapSize; r++) {
-        // Each wave's entry for column c, bytes to entries with an arithmetic
-        // shift, stepped along the row (the five in locals: this runs every
-        // frame of the curling landscape).
-        constexpr uint32_t mask = waveTableSize - 1;
-        uint32_t e0 = static_cast<uint32_t>(*phase(0) >> 2), e1 = static_cast<uint32_t>(*phase(1) >> 2);
-        uint32_t e2 = static_cast<uint32_t>(*phase(2) >> 2), e3 = static_cast<uint32_t>(*phase(3) >> 2);
-        uint32_t e4 = static_cast<uint32_t>(*phase(4) >> 2);
-        int16_t* row = heightMap + r * terrainMapSize;
-        for (int c = 0; c < terrainMapSize; c++) {
-            const int32_t sum = waveTable[e0 & mask] + waveTable[e1 & mask] + waveTable[e2 & mask] +
-                                waveTable[e3 & mask] + waveTable[e4 & mask];
-            row[c] = static_cast<int16_t>(sum >> 1);
-            e0 += static_cast<uint32_t>(columnStep[0]), e1 += static_cast<uint32_t>(columnStep[1]);
-            e2 += static_cast<uint32_t>(columnStep[2]), e3 += static_cast<uint32_t>(columnStep[3]);
-            e4 += static_cast<uint32_t>(columnStep[4]);
-        }
-        // Faithful: the pass walks the stored phases a row at a time (4 bytes
-        // per entry), 128 rows in all: whole periods, so their effect is unchanged.
-        for (int k = 0; k < waveCount; k++) *phase(k) = wrapAdd(*phase(k), 4 * rowStep[k]);
+namespace {
+// Height-map row r from the five phases as they stand before the building
+// pass: the pass has walked them by r rows of 4 * rowStep bytes when it
+// reaches row r.
+void buildHeightRow(int r) {
+    // Each wave's entry for column c, bytes to entries with an arithmetic
+    // shift, stepped along the row (the five in locals: this runs every
+    // frame of the curling landscape).
+    constexpr uint32_t mask = waveTableSize - 1;
+    uint32_t e[waveCount];
+    for (int k = 0; k < waveCount; k++) e[k] = static_cast<uint32_t>(wrapAdd(*phase(k), 4 * rowStep[k] * r) >> 2);
+    int16_t* row = heightMap + r * terrainMapSize;
+    for (int c = 0; c < terrainMapSize; c++) {
+        const int32_t sum = waveTable[e[0] & mask] + waveTable[e[1] & mask] + waveTable[e[2] & mask] +
+                            waveTable[e[3] & mask] + waveTable[e[4] & mask];
+        row[c] = static_cast<int16_t>(sum >> 1);
+        for (int k = 0; k < waveCount; k++) e[k] += static_cast<uint32_t>(columnStep[k]);
     }
-    // The neighbour at i + 127: one row down and one column left, or for
-    // column 0 the last cell of the same row.
-    // Departure: past the map's end (the last row) it wraps to the first
-    // row, which keeps the map seamless (the PC read past the end of the map).
+}
+
+// Shade-map row r from the height map. The neighbour at i + 127: one row
+// down and one column left, or for column 0 the last cell of the same row.
+// Departure: past the map's end (the last row) it wraps to the first
+// row, which keeps the map seamless (the PC read past the end of the map).
+void buildShadeRow(int r) {
     auto shade = [](int16_t height, int16_t neighbour) {
         const int16_t difference = static_cast<int16_t>(height - neighbour);
         return static_cast<int16_t>(std::clamp(difference + 10, 1, 64) + 10);
     };
-    constexpr int wrapFrom = terrainMapCells - 127;
-    for (int i = 0; i < wrapFrom; i++) slopeShadeMap[i] = shade(heightMap[i], heightMap[i + 127]);
-    for (int i = wrapFrom; i < terrainMapCells; i++) slopeShadeMap[i] = shade(heightMap[i], heightMap[i + 127 - terrainMapCells]);
+    const int first = r * terrainMapSize;
+    const int wrapFrom = std::min(first + terrainMapSize, terrainMapCells - 127);
+    int i = first;
+    for (; i < wrapFrom; i++) slopeShadeMap[i] = shade(heightMap[i], heightMap[i + 127]);
+    for (; i < first + terrainMapSize; i++) slopeShadeMap[i] = shade(heightMap[i], heightMap[i + 127 - terrainMapCells]);
+}
+}
+
+void terrainBuildMaps() {
+    for (int j = 0; j < waveTableSize; j++) waveTable[j] = mulSin(140, 8 * j);
+    if (!heightMap || !slopeShadeMap) return;  // terrainCreate has not run
+    for (int r = 0; r < terrainMapSize; r++) buildHeightRow(r);
+    for (int r = 0; r < terrainMapSize; r++) buildShadeRow(r);
+    // Faithful: the pass walks the stored phases a row at a time (4 bytes
+    // per entry), 128 rows in all: whole periods, so their effect is unchanged.
+    terrainWalkMapPhases();
+}
+
+void terrainBuildMapsNearCamera() {
+    for (int j = 0; j < waveTableSize; j++) waveTable[j] = mulSin(140, 8 * j);
+    if (!heightMap || !slopeShadeMap || !terrainObject) return;  // terrainCreate has not run
+    // The grid's 24 rows start at the camera's map row; a row's last columns
+    // may run on into the next map row, and each shade reads the row below.
+    terrainFollowCamera();
+    const int mz = terrainCellZ & (terrainMapSize - 1);
+    constexpr int shadedRows = terrainGridSize + 1, heightRows = shadedRows + 1;
+    for (int r = 0; r < heightRows; r++) buildHeightRow((mz + r) & (terrainMapSize - 1));
+    for (int r = 0; r < shadedRows; r++) buildShadeRow((mz + r) & (terrainMapSize - 1));
+    terrainWalkMapPhases();
 }
 
 void terrainWalkMapPhases() {

@@ -34,6 +34,10 @@ extern int32_t terrainCellX, terrainCellZ;  // the camera's cell, recomputed eve
 void terrainCreate();
 // waveTable, heightMap and slopeShadeMap from the five phases.
 void terrainBuildMaps();
+// The same for just the map rows that terrainUpdate reads at the camera's
+// present cell (the curling landscape's every frame): the other rows keep
+// what they held. The phases move as with terrainBuildMaps.
+void terrainBuildMapsNearCamera();
 // What terrainBuildMaps does to the five phases, without the maps: for a
 // frame nobody sees (framesUnseen), whose terrain is never drawn.
 void terrainWalkMapPhases();

@@ -85,7 +85,7 @@ void curlSceneRender() {
     if (framesUnseen)
         terrainWalkMapPhases();
     else
-        terrainBuildMaps();
+        terrainBuildMapsNearCamera();
     terrainUpdate();
     engineRenderFrame();
 }

@@ -174,3 +174,36 @@ TEST_F(Terrain, RendersTheGroundAheadOfTheCamera) {
     for (uint8_t p : frame) drawn += p != 0;
     EXPECT_GT(drawn, 10000);
 }
+
+// The curling landscape builds only the rows the grid reads: the grid comes
+// out dressed as from whole maps, for cameras whose window wraps past the
+// map's last row and past its last column, and the phases move alike.
+TEST_F(Terrain, MapsBuiltNearTheCameraDressTheGridAsWholeMaps) {
+    const struct { float eyeX, eyeZ; } cameras[] = {
+        {0, 0}, {107 * 60.0f, 107 * 30.0f}, {107 * 120.0f, 0}, {0, 107 * 110.0f}, {107 * 127.0f, 107 * 127.0f},
+        {-107 * 5.0f, -107 * 9.0f}};
+    for (const auto& camera : cameras) {
+        cameraEye[0] = camera.eyeX, cameraEye[2] = camera.eyeZ;
+        auto dressing = [] {
+            terrainUpdate();
+            const Object3D& t = *terrainObject;
+            std::vector<int32_t> d;
+            for (int n = 0; n < terrainVertexCount; n++) d.insert(d.end(), {t.vertices[n][1], t.vertexShade[n]});
+            for (int32_t p : wavePhases) d.push_back(p);
+            d.push_back(terrainWavePhase);
+            return d;
+        };
+        auto setPhases = [] {
+            wavePhases[0] = 606, wavePhases[1] = -303, wavePhases[2] = -404, wavePhases[3] = 909;
+            terrainWavePhase = -606;
+        };
+        setPhases();
+        terrainBuildMaps();
+        const std::vector<int32_t> whole = dressing();
+        std::fill(heightMap, heightMap + terrainMapCells, int16_t{999});  // stale rows must not be read
+        std::fill(slopeShadeMap, slopeShadeMap + terrainMapCells, int16_t{999});
+        setPhases();
+        terrainBuildMapsNearCamera();
+        EXPECT_EQ(dressing(), whole) << "camera " << camera.eyeX << ", " << camera.eyeZ;
+    }
+}
