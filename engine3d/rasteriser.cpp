@@ -120,24 +120,25 @@ template <bool fogged, bool clamped>
                                               uint32_t ff, uint32_t du, uint32_t dv, uint32_t di, uint32_t df,
                                               const uint8_t* texture, const uint8_t* shade, const uint8_t* fog) {
     if (!clamped) {
-        // u and v share one 64-bit register: u's 8.16 in bits 0..23, v's in
-        // bits 40..63, and 16 bits between them that take u's carries (at
-        // most one a pixel, 320 a span), so each steps exactly in 8.16.
-        // Intensity and fog share another; they stay within 0..32767 here,
-        // so neither borrows from or carries into the other.
-        constexpr uint64_t field = 0xFFFFFF;
-        uint64_t uv = (static_cast<uint64_t>(vv & field) << 40) | (uu & field);
-        const uint64_t duv = (static_cast<uint64_t>(dv & field) << 40) + (du & field);
-        uint64_t light = (static_cast<uint64_t>(ff) << 32) | ii;
-        const uint64_t dlight = static_cast<uint64_t>((static_cast<int64_t>(static_cast<int32_t>(df)) << 32) +
-                                                      static_cast<int32_t>(di));
+        // Two 64-bit registers, each an 8.16 texture coordinate in its top 24
+        // bits (the integer part wraps out at the top, as it wraps at 256)
+        // over an 8.8 table value in its low bits: u with the intensity, v
+        // with the fog. The table values stay within 0..32767 here, so they
+        // never borrow from or carry into the coordinate above them, and each
+        // field steps exactly.
+        uint64_t ui = (static_cast<uint64_t>(uu) << 40) | ii;
+        // Without fog the low field of v stays 0: an unfogged triangle's fog
+        // lane is never tested against the tables.
+        uint64_t vf = (static_cast<uint64_t>(vv) << 40) | (fogged ? ff : 0);
+        const uint64_t dui = (static_cast<uint64_t>(du) << 40) + static_cast<uint64_t>(static_cast<int32_t>(di));
+        const uint64_t dvf = (static_cast<uint64_t>(dv) << 40) + (fogged ? static_cast<uint64_t>(static_cast<int32_t>(df)) : 0);
         for (; pixel < last; pixel++) {
-            const uint8_t texel = texture[((uv >> 48) & 0xFF00) | ((uv >> 16) & 0xFF)];
-            uint8_t colour = shade[(light & 0x7F00) | texel];
-            if (fogged) colour = fog[((light >> 32) & 0x7F00) | colour];
+            const uint8_t texel = texture[((vf >> 48) & 0xFF00) | (ui >> 56)];
+            uint8_t colour = shade[(ui & 0x7F00) | texel];
+            if (fogged) colour = fog[(vf & 0x7F00) | colour];
             *pixel = colour;
-            uv += duv;
-            light += dlight;
+            ui += dui;
+            vf += dvf;
         }
         return;
     }
