@@ -44,6 +44,32 @@ int vibratoShape(uint8_t waveform, uint8_t position) {
     }
 }
 
+// The Amiga's range under the header's Amiga limits: C-3 (ST3 period 3424)
+// down to B-5 (ST3 period 452), in our units of a quarter of ST3's.
+constexpr uint32_t amigaLowestPeriod = 452 * 4, amigaHighestPeriod = 3424 * 4;
+
+// Lowers the pitch by `step` period units.
+void slidePeriodDown(ChannelState& c, uint32_t step) {
+    if (player.amigaLimits) setPeriod(c, std::min<uint64_t>(uint64_t{c.period} + step, amigaHighestPeriod));
+    else setPeriod(c, uint64_t{c.period} + step);
+}
+
+// Raises the pitch by `step` period units. Faithful (show): the period stops
+// at 1. The player stops the voice (period 0, silent) when the step reaches or
+// passes period 0, as ST3 does.
+void slidePeriodUp(ChannelState& c, uint32_t step) {
+    if (player.amigaLimits) {
+        setPeriod(c, std::max<int64_t>(int64_t{c.period} - step, amigaLowestPeriod));
+        return;
+    }
+    if (c.period <= step && musicProfile.periodZeroStopsVoice) {
+        c.period = 0;
+        c.flags |= frequencyChanged;
+        return;
+    }
+    setPeriod(c, c.period - std::min(step, c.period - 1));
+}
+
 // ---- per-tick routines ----------------------------------------------------
 
 void volumeSlide(int ch) {
@@ -51,21 +77,21 @@ void volumeSlide(int ch) {
     const uint8_t x = hi(c.volSlideMemory), y = lo(c.volSlideMemory);
     if (x > 0 && y == 0) setVolume(c, c.volume + x);
     else if (x == 0) setVolume(c, c.volume - y);
-    else c.flags |= volumeChanged;  // both nibbles set: nothing moves
+    // Both nibbles set: ST3 slides down by y unless it is a fine slide (one
+    // nibble 15), which only acts on the row's first tick (show: nothing moves).
+    else if (musicProfile.st3VolumeSlides && x != 15 && y != 15) setVolume(c, c.volume - y);
+    else c.flags |= volumeChanged;
 }
 
 // Slides act on a pitch only: a cut or empty channel (period 0) stays silent.
 void portaDown(int ch) {
     ChannelState& c = channelState[ch];
-    if (c.period) setPeriod(c, uint64_t{c.period} + c.portaMemory * 16u);
+    if (c.period) slidePeriodDown(c, c.portaMemory * 16u);
 }
 
 void portaUp(int ch) {
     ChannelState& c = channelState[ch];
-    if (!c.period) return;
-    uint32_t step = c.portaMemory * 16u;
-    if (c.period < step) step = c.period - 1;  // never below 1
-    setPeriod(c, c.period - step);
+    if (c.period) slidePeriodUp(c, c.portaMemory * 16u);
 }
 
 void tonePorta(int ch) {
@@ -213,6 +239,17 @@ void patternBreak(int, uint8_t p, bool, uint32_t) {
 void volumeSlideSetup(int ch, uint8_t p, bool, uint32_t) {
     ChannelState& c = channelState[ch];
     p = remembered(c.volSlideMemory, p);
+    if (musicProfile.st3VolumeSlides) {
+        // ST3: DxF is a fine slide up first (so DFF raises by 15), then DFy down;
+        // D0F and DF0 slide on every tick, the first included.
+        if (lo(p) == 15 && hi(p) > 0) setVolume(c, c.volume + hi(p));
+        else if (hi(p) == 15 && lo(p) > 0) setVolume(c, c.volume - lo(p));
+        else {
+            if (p == 0x0F || p == 0xF0 || player.fastSlides) volumeSlide(ch);
+            c.tickHandler = volumeSlide;
+        }
+        return;
+    }
     if (hi(p) == 15 && lo(p) > 0) setVolume(c, c.volume - lo(p));
     else if (lo(p) == 15 && hi(p) > 0) setVolume(c, c.volume + hi(p));
     else c.tickHandler = volumeSlide;
@@ -223,19 +260,15 @@ void portaDownSetup(int ch, uint8_t p, bool, uint32_t) {
     ChannelState& c = channelState[ch];
     p = remembered(c.portaMemory, p);
     if (p < 0xE0) c.tickHandler = portaDown;
-    else if (c.period) setPeriod(c, uint64_t{c.period} + lo(p) * (p >= 0xF0 ? 16u : 4u));
+    else if (c.period) slidePeriodDown(c, lo(p) * (p >= 0xF0 ? 16u : 4u));
 }
 
 // F: porta up, the same steps subtracted.
 void portaUpSetup(int ch, uint8_t p, bool, uint32_t) {
     ChannelState& c = channelState[ch];
     p = remembered(c.portaMemory, p);
-    if (p < 0xE0) {
-        c.tickHandler = portaUp;
-    } else if (c.period) {
-        const uint32_t step = lo(p) * (p >= 0xF0 ? 16u : 4u);
-        setPeriod(c, c.period - std::min(step, c.period - 1));
-    }
+    if (p < 0xE0) c.tickHandler = portaUp;
+    else if (c.period) slidePeriodUp(c, lo(p) * (p >= 0xF0 ? 16u : 4u));
 }
 
 // The note of a G or L cell becomes the slide's target; the old pitch stays.

@@ -20,6 +20,8 @@ namespace {
 constexpr size_t offOrderCount = 0x20;
 constexpr size_t offInstrumentCount = 0x22;
 constexpr size_t offPatternCount = 0x24;
+constexpr size_t offFlags = 0x26;         // bit 4 Amiga limits, bit 6 fast volume slides
+constexpr size_t offTrackerVersion = 0x28;  // 0x1300: saved by ST3.00
 constexpr size_t offSignature = 0x2C;
 constexpr size_t offSampleFormat = 0x2A;  // 1 = signed, 2 = unsigned
 constexpr size_t offSpeed = 0x31;
@@ -296,6 +298,12 @@ bool loadModule(const uint8_t* module, size_t size, const PlayerProfile& profile
     start.playable = true;
     start.tempo = tempo;
     start.speed = speed;
+    if (profile.headerSlideFlags) {
+        const uint16_t flags = read16(offFlags);
+        start.amigaLimits = flags & 0x10;
+        // ST3.00 always slid on every tick; later versions do so when the flag asks.
+        start.fastSlides = (flags & 0x40) || read16(offTrackerVersion) == 0x1300;
+    }
     moduleInfo.speed = speed;
     moduleInfo.tempo = tempo;
     moduleInfo.playable = true;

@@ -63,6 +63,8 @@ struct SongStart {
     uint16_t channelCount = 1;       // channels processed: 1 + the highest enabled one
     uint8_t pan[32];                 // each processed channel's pan, 0 left .. 64 right
     bool muted[32];                  // processed, not heard (player profile)
+    bool amigaLimits = false;        // header flag: E and F keep the period in the Amiga's range
+    bool fastSlides = false;         // header flag or ST3.00: D also slides on the row's first tick
     SongStart() {
         for (uint8_t& p : pan) p = 32;
         for (bool& m : muted) m = false;

@@ -68,6 +68,8 @@ void startSong(const SongStart& start) {
     // The next tick adds 1: the row advance comes when the counter meets the speed.
     player.tick = musicProfile.firstRowOnFirstTick ? static_cast<uint8_t>(start.speed - 1) : 1;
     player.channelCount = start.channelCount;
+    player.amigaLimits = start.amigaLimits;
+    player.fastSlides = start.fastSlides;
     player.row = 63;
     player.orderIndex = 65535;
     for (auto& row : patternBuffer)

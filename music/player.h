@@ -53,6 +53,8 @@ struct PlayerState {
     bool patternDelayArmed = false;  // SEx has armed the repeats of the current row
     bool rowRepeating = false;       // the current row is being played again (pattern delay)
     bool rowAdvanced = false;        // the last tick was a row advance
+    bool amigaLimits = false;        // from the song's header (player profile)
+    bool fastSlides = false;
 };
 
 struct ChannelState {

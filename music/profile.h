@@ -43,6 +43,14 @@ struct PlayerProfile {
     bool notesOnRowTick;        // a row's notes sound on its first tick and the per-tick effects
                                 // start on the tick after it, as in ST3 (show: notes on the tick
                                 // after the row advance, effects' first step on the same tick)
+    bool st3VolumeSlides;       // D0F and DF0 slide on the first tick too, DFF is a fine slide up,
+                                // Dxy with both nibbles set (neither 15) slides down by y, as in
+                                // ST3 (show: D0F/DF0 normal slides, DFF fine down, Dxy nothing)
+    bool periodZeroStopsVoice;  // a porta up (F) that reaches or passes period 0 stops the voice,
+                                // as in ST3 (show: the period stops at 1)
+    bool headerSlideFlags;      // the header's Amiga limits (E and F keep the period within
+                                // C-3..B-5) and fast slides (D slides on the first tick too;
+                                // files saved by ST3.00 always), as in ST3 (show: not read)
     bool retrigAcrossRows;      // Q retriggers every y ticks from the note, counting on across
                                 // Q rows (show: each Q row restarts the count)
     bool exactTicks;            // ticks of 44100 x 2.5 / tempo output samples rounded down, on

@@ -33,6 +33,8 @@ struct TestModule {
     std::vector<std::vector<TestCell>> patterns = {{}};
     uint8_t channelSettings[32];
     uint8_t speed = 6, tempo = 125;
+    uint16_t songFlags = 0;          // header flags: 0x10 Amiga limits, 0x40 fast volume slides
+    uint16_t trackerVersion = 0x1320;
     uint8_t masterVolume = 0xB0;  // stereo
     uint16_t sampleFormat = 2;    // unsigned
     bool defaultPans = false;
@@ -87,7 +89,8 @@ inline std::vector<uint8_t> writeModule(const TestModule& m) {
     put16(0x20, static_cast<uint32_t>(m.orders.size()));
     put16(0x22, static_cast<uint32_t>(m.instruments.size()));
     put16(0x24, static_cast<uint32_t>(m.patterns.size()));
-    put16(0x28, 0x1320);
+    put16(0x26, m.songFlags);
+    put16(0x28, m.trackerVersion);
     put16(0x2A, m.sampleFormat);
     std::memcpy(&f[0x2C], "SCRM", 4);
     f[0x30] = 64;

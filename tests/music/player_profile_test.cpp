@@ -2,6 +2,7 @@
 // the recipe beside it, against figures on which openmpt123 and xmp agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "music/song_length.h"
@@ -101,6 +102,112 @@ TEST_F(PlayerProfileTest, RetriggerCountsFromTheNoteAcrossRows) {
         std::vector<int> after;
         for (size_t i = 1; i < t.keyOnTicks.size(); ++i) after.push_back(t.keyOnTicks[i] - t.keyOnTicks[0]);
         EXPECT_EQ(after, c.retriggers) << c.name;
+    }
+}
+
+TEST_F(PlayerProfileTest, VolumeSlidesAsSt3) {
+    // A note at volume 32 with D at speed 4, per tick: openmpt123 and xmp slide
+    // D0F and DF0 on every tick, the first included, take DFF as a fine slide
+    // up and D12 (both nibbles set) as a slide down by 2. K and L never slide
+    // on the first tick, as in ST3 (the corpus's NoCombinedSlidesOnFirstTick
+    // modules check exactly that; openmpt123 0.6.9 and xmp 4.5 do slide K0F
+    // and KFx there).
+    struct Case {
+        int command, parameter;
+        std::vector<int> player, show;
+    };
+    const Case cases[] = {
+        {4, 0x0F, {17, 2, 0, 0}, {17, 2, 0, 0}},
+        {4, 0xF0, {47, 62, 64, 64}, {47, 62, 64, 64}},
+        {4, 0xFF, {47, 47, 47, 47}, {17, 17, 17, 17}},
+        {4, 0x12, {32, 30, 28, 26}, {32, 32, 32, 32}},
+        {4, 0x1F, {33, 33, 33, 33}, {33, 33, 33, 33}},
+        {4, 0xF1, {31, 31, 31, 31}, {31, 31, 31, 31}},
+        {11, 0x0F, {32, 17, 2, 0}, {17, 2, 0, 0}},
+        {11, 0xF2, {32, 32, 32, 32}, {32, 32, 32, 32}},
+        {12, 0x12, {32, 30, 28, 26}, {32, 32, 32, 32}},
+    };
+    for (const Case& c : cases) {
+        TestModule m;
+        m.speed = 4;
+        m.patterns[0] = {noteCell(0, 0, 0x40, c.command, c.parameter, 32)};
+        ASSERT_TRUE(start(m, 0, playerProfile));
+        EXPECT_EQ(trace(4).volume, c.player) << "player " << c.command << " " << std::hex << c.parameter;
+        // The show, from the note's tick (its slides take their first step there).
+        ASSERT_TRUE(start(m, 0, showProfile));
+        const TickTrace t = trace(12);
+        ASSERT_FALSE(t.keyOnTicks.empty());
+        const auto from = t.volume.begin() + t.keyOnTicks[0];
+        EXPECT_EQ(std::vector<int>(from, from + 4), c.show) << "show " << c.command << " " << std::hex << c.parameter;
+    }
+}
+
+TEST_F(PlayerProfileTest, FastSlidesFromTheHeader) {
+    // D02 on a note at volume 32, speed 4: with the header's fast-slides flag,
+    // or in a file saved by ST3.00, openmpt123 and xmp slide on the first tick
+    // too (30, 28, 26, 24); otherwise from the second (32, 30, 28, 26).
+    struct Case {
+        uint16_t flags, version;
+        std::vector<int> volume;
+    };
+    for (const Case& c : {Case{0, 0x1320, {32, 30, 28, 26}}, Case{0x40, 0x1320, {30, 28, 26, 24}},
+                          Case{0, 0x1300, {30, 28, 26, 24}}}) {
+        TestModule m;
+        m.speed = 4;
+        m.songFlags = c.flags;
+        m.trackerVersion = c.version;
+        m.patterns[0] = {noteCell(0, 0, 0x40, 4, 0x02, 32)};
+        ASSERT_TRUE(start(m, 0, playerProfile));
+        EXPECT_EQ(trace(4).volume, c.volume) << std::hex << c.flags << " " << c.version;
+    }
+}
+
+// Channel 0's period after each of `ticks` ticks.
+std::vector<uint32_t> periods(int ticks) {
+    std::vector<uint32_t> p;
+    for (int i = 0; i < ticks; ++i) {
+        musicTick();
+        p.push_back(channelState[0].period);
+    }
+    return p;
+}
+
+TEST_F(PlayerProfileTest, PortaUpStopsTheVoiceAtPeriodZero) {
+    // C-4 (ST3 period 1712) at speed 4 with FD5 (852 a tick) and FD6 (856):
+    // openmpt123 and xmp sound 1712, 860 and 8 and stop on the fourth tick for
+    // FD5, and stop on the third for FD6, where the period reaches 0.
+    struct Case {
+        int parameter;
+        size_t silentFrom;
+    };
+    for (Case c : {Case{0xD5, 3}, Case{0xD6, 2}}) {
+        TestModule m;
+        m.speed = 4;
+        m.patterns[0] = {noteCell(0, 0, 0x40, 6, c.parameter)};
+        ASSERT_TRUE(start(m, 0, playerProfile));
+        const std::vector<uint32_t> p = periods(4);
+        for (size_t t = 0; t < p.size(); ++t) EXPECT_EQ(p[t] == 0, t >= c.silentFrom) << std::hex << c.parameter << " tick " << t;
+        // The show keeps the pitch from its note on: the period stops at 1.
+        ASSERT_TRUE(start(m, 0, showProfile));
+        const std::vector<uint32_t> q = periods(12);
+        const auto note = std::find_if(q.begin(), q.end(), [](uint32_t v) { return v != 0; });
+        ASSERT_NE(note, q.end());
+        EXPECT_EQ(std::count(note, q.end(), 0u), 0);
+    }
+}
+
+TEST_F(PlayerProfileTest, AmigaLimitsKeepSlidesWithinTheAmigaRange) {
+    // The header's Amiga limits: B-5 with F10 and C-3 with E10 keep their
+    // pitch (openmpt123 and xmp play both notes unchanged through the slides);
+    // without the flag the first rises past B-5 and the second falls below C-3.
+    for (bool amiga : {true, false}) {
+        TestModule m;
+        m.songFlags = amiga ? 0x10 : 0;
+        m.patterns[0] = {noteCell(0, 0, 0x5B, 6, 0x10), noteCell(4, 0, 0x30, 5, 0x10)};
+        ASSERT_TRUE(start(m, 0, playerProfile));
+        const std::vector<uint32_t> p = periods(30);
+        EXPECT_EQ(p[5] == 452u * 4, amiga) << amiga << " " << p[5];  // row 0's last tick
+        EXPECT_EQ(p[29] <= 3424u * 4, amiga) << amiga << " " << p[29];  // row 4's last tick
     }
 }
 }  // namespace
