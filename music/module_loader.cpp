@@ -10,6 +10,7 @@
 
 uint32_t instrumentC2Speed[instrumentSlots];
 uint8_t instrumentVolume[instrumentSlots];
+bool instrumentIsSample[instrumentSlots];
 ModuleInfo moduleInfo;
 std::vector<uint8_t> moduleImage;
 size_t moduleSize = 0;
@@ -93,6 +94,7 @@ bool loadInstrument(uint16_t number, const PlayerProfile& profile, std::string& 
     instrumentVolume[number] = moduleImage[header + insVolume];
 
     if (profile.sampleTypeOnly && moduleImage[header + insType] != 1) return true;  // AdLib or empty
+    instrumentIsSample[number] = true;
     uint32_t length = read32(header + insLength);
     if (length == 0) return true;  // no sample: the slot keeps what it held
 
@@ -283,6 +285,7 @@ bool loadModule(const uint8_t* module, size_t size, const PlayerProfile& profile
     convertedSamples.clear();
     convertedBytes = 0;
     std::memset(slot16Bit, 0, sizeof slot16Bit);
+    std::fill(std::begin(instrumentIsSample), std::end(instrumentIsSample), false);
     for (uint16_t n = layout.instrumentCount; n >= 1; n--)
         if (!loadInstrument(n, profile, error)) return false;
 

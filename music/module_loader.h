@@ -35,6 +35,9 @@ constexpr int instrumentSlots = 2048;
 // show's profile stores the low 16 bits only.
 extern uint32_t instrumentC2Speed[instrumentSlots];
 extern uint8_t instrumentVolume[instrumentSlots];
+// True for the module's sample instruments (under sampleTypeOnly: type 1 only);
+// false for empty and AdLib slots and numbers past the module's count.
+extern bool instrumentIsSample[instrumentSlots];
 
 // What the loader read from the header, for morvik-s3m and the tests.
 struct ModuleInfo {

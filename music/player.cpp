@@ -168,8 +168,10 @@ void processCell(int channel, const PatternCell& cell) {
             selectInstrument(channel);
         }
         // Departure: a default volume above 64 plays at 64.
-        c.volume = std::min<uint8_t>(instrumentVolume[c.sample], 64);
-        c.flags |= volumeChanged;
+        if (!musicProfile.emptyInstrumentKeepsVolume || instrumentIsSample[c.sample]) {
+            c.volume = std::min<uint8_t>(instrumentVolume[c.sample], 64);
+            c.flags |= volumeChanged;
+        }
     }
     if (cell.volume != 255) {
         c.volume = std::min<uint8_t>(cell.volume, 64);  // Departure: bounded as above

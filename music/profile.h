@@ -51,6 +51,9 @@ struct PlayerProfile {
     bool headerSlideFlags;      // the header's Amiga limits (E and F keep the period within
                                 // C-3..B-5) and fast slides (D slides on the first tick too;
                                 // files saved by ST3.00 always), as in ST3 (show: not read)
+    bool emptyInstrumentKeepsVolume;  // an instrument number naming no sample (an empty or AdLib
+                                      // slot, or one past the module's count) leaves the volume
+                                      // as it is (show: the slot's stored volume, 64 if none)
     bool retrigAcrossRows;      // Q retriggers every y ticks from the note, counting on across
                                 // Q rows (show: each Q row restarts the count)
     bool exactTicks;            // ticks of 44100 x 2.5 / tempo output samples rounded down, on

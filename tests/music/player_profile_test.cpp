@@ -210,4 +210,33 @@ TEST_F(PlayerProfileTest, AmigaLimitsKeepSlidesWithinTheAmigaRange) {
         EXPECT_EQ(p[29] <= 3424u * 4, amiga) << amiga << " " << p[29];  // row 4's last tick
     }
 }
+
+TEST_F(PlayerProfileTest, AnInstrumentWithoutASampleKeepsTheVolume) {
+    // Instruments: 1 a sample at volume 64, 2 a sample at volume 16, 3 an
+    // empty slot (type 0) whose header says 64; the module has no instrument 9.
+    // A note of 1 at volume 32, then on row 1 the instrument number alone, or
+    // with a note under G: openmpt123 and xmp keep 32 for 3 and 9 and take 16
+    // for 2 (G keeps the old sample but takes the new default volume).
+    struct Case {
+        int instrument, command;
+        int player, show;  // volume on row 1
+    };
+    const Case cases[] = {{2, -1, 16, 16}, {3, -1, 32, 64}, {9, -1, 32, 64}, {2, 7, 16, 16}, {3, 7, 32, 64}};
+    for (const Case& c : cases) {
+        TestModule m;
+        m.instruments = {TestInstrument{{128, 200, 60, 128}}, TestInstrument{{128, 200, 60, 128}},
+                         TestInstrument{{}}};
+        m.instruments[1].volume = 16;
+        m.instruments[2].type = 0;
+        m.patterns[0] = {noteCell(0, 0, 0x40, -1, 0, 32),
+                         TestCell{1, 0, c.command == 7 ? 0x50 : -1, c.instrument, -1, c.command, 0x02}};
+        for (const PlayerProfile* profile : {&playerProfile, &showProfile}) {
+            ASSERT_TRUE(start(m, 0, *profile));
+            runToRow(0, 1);
+            ticks(1);
+            EXPECT_EQ(channelState[0].volume, profile == &playerProfile ? c.player : c.show)
+                << c.instrument << " " << c.command << (profile == &playerProfile ? " player" : " show");
+        }
+    }
+}
 }  // namespace
