@@ -54,7 +54,10 @@ void Gf1Card::out8(uint16_t port, uint8_t value) {
 
 void Gf1Card::write8(uint16_t offset, uint8_t value) {
     switch (offset) {
-    case mixControlPort: mixControl = value; break;
+    case mixControlPort:
+        beforeMixChange();  // line out on or off from here
+        mixControl = value;
+        break;
     case timerIndexPort: adlibIndex = value; break;
     case timerDataPort: timerControlWrite(value); break;
     case voiceSelectPort: selectedVoice = value & 0x1F; break;
@@ -64,6 +67,7 @@ void Gf1Card::write8(uint16_t offset, uint8_t value) {
         writeRegister(isWordRegister(selectedRegister) ? static_cast<uint16_t>(value << 8 | dataLow) : value);
         break;
     case dramDataPort:
+        beforeMixChange();  // the voices read the old byte until now
         cardMemory[dramAddress & memoryMask] = value;
         if ((dramAddress & memoryMask) < gf1mix::mirrorBytes) cardMemory[memorySize + (dramAddress & memoryMask)] = value;
         break;
@@ -110,7 +114,10 @@ uint16_t Gf1Card::in16(uint16_t port) {
 }
 
 void Gf1Card::writeRegister(uint16_t value) {
-    if (selectedRegister == 0x0E || selectedRegister == 0x4C) settleVoices();  // the active voices, or every voice, change
+    if (selectedRegister == 0x0E || selectedRegister == 0x4C) {  // the active voices, or every voice, change
+        beforeMixChange();
+        settleVoices();
+    }
     else if (selectedRegister <= 0x11) settleVoice(selectedVoice);
     Gf1Voice& v = voices[selectedVoice];
     const uint8_t byte = static_cast<uint8_t>(value);
@@ -318,6 +325,7 @@ void Gf1Card::replay(const CardEvent* events, size_t count, std::vector<int16_t>
 
 void Gf1Card::produceCardFrames(int32_t* mix, uint32_t frames) {
     const bool replaying = replayAt != nullptr;
+    if (mix) beginSum(mix, frames);
     while (frames) {
         const bool held = !(resetReg & 1);  // held in reset: the chip stands still and is silent
         uint32_t chunk = frames;
@@ -329,13 +337,10 @@ void Gf1Card::produceCardFrames(int32_t* mix, uint32_t frames) {
             if (frameTimerLeft && frameTimerLeft < chunk) chunk = frameTimerLeft;
         }
         if (recording) recording->push_back({CardEvent::frames, 0, chunk});
-        if (held) {
-            if (mix)
-                for (uint32_t i = 0; i < 2 * chunk; ++i) mix[i] = 0;
-        } else if (mix) {
-            mixFrames(mix, chunk);
-        } else {
-            moveFrames(chunk);
+        if (!held) {
+            moveFrames(chunk);  // mixed as each voice settles, when summing
+        } else if (summing) {
+            sumSilence(chunk);  // the chip stands still: no voice moves, nothing is heard
         }
         if (replaying) {
             applyReplayedWrites();  // the interrupt at the stretch's end, as it was recorded
@@ -343,9 +348,9 @@ void Gf1Card::produceCardFrames(int32_t* mix, uint32_t frames) {
             advanceTimer(chunk);  // the interrupt runs at the end of the frame in which the timer overflowed
             advanceFrameTimer(chunk);
         }
-        if (mix) mix += 2 * static_cast<size_t>(chunk);
         frames -= chunk;
     }
+    if (mix) endSum();
 }
 
 void Gf1Card::render(int16_t* out, uint32_t frames) {

@@ -134,15 +134,25 @@ private:
     uint32_t framesToTimerOverflow() const;
     void advanceTimer(uint32_t cardFrames);
     void advanceFrameTimer(uint32_t cardFrames);
-    // Mixes `frames` card frames into `mix` (left, right, after the master gain,
-    // before the output stage's knee); gf1_mix.cpp.
-    void mixFrames(int32_t* mix, uint32_t frames);
-    // Moves and ramps the active voices over `frames` card frames without
-    // output, as mixFrames would move them; gf1_mix.cpp. The moves are owed
-    // until the voice is next looked at (settleVoice: before its registers are
-    // read or written, before it is mixed, and by voice()) or every voice
-    // changes (settleVoices): a voice's position and ramp do not depend on how
-    // its frames are cut, so a voice moves once between two notes.
+    // Mixing a render call's card frames into `mix` (left, right, after the
+    // master gain, before the output stage's knee); gf1_mix.cpp. Between
+    // beginSum and endSum the frames the voices live (moveFrames) are owed,
+    // and each voice is mixed into the call's sums for all of its owed frames
+    // at once when it is next looked at or written (settleVoice), or at the
+    // end: so a voice is mixed in one stretch from one register write to the
+    // next, not once per timer interrupt. The sums are exact integers, so the
+    // order in which voices are added changes nothing. Before a change that
+    // every voice or the whole mix hears (card memory, the active voices,
+    // reset, line out), beforeMixChange mixes every voice up to now and
+    // scales what is summed (scaleUpTo) with the state it was summed under.
+    void beginSum(int32_t* mix, uint32_t frames);
+    void scaleUpTo(uint32_t frame);
+    void beforeMixChange();
+    void sumSilence(uint32_t frames);  // frames held in reset: silent, and no voice moves
+    void endSum();
+    // Without beginSum the card only keeps time: the owed moves are made
+    // without output (a voice's position and ramp do not depend on how its
+    // frames are cut, so a voice moves once between two notes).
     void moveFrames(uint32_t frames);
     void settleVoice(int voice);
     void settleVoices();
@@ -188,6 +198,15 @@ private:
     uint64_t framesMixed = 0;
 
     uint32_t owedFrames[voiceSlots] = {};    // frames each voice has still to move (moveFrames)
+    // Summing a call's frames: its sums are kept for a window of frames at a
+    // time (`accumulator`, which stays in the processor's nearest cache).
+    static constexpr uint32_t sumWindow = 1024;
+    bool summing = false;                    // between beginSum and endSum
+    uint32_t sumFrames = 0;                  // card frames of the call
+    uint32_t sumCursor = 0;                  // frames of the call the voices have lived
+    uint32_t scaledTo = 0;                   // frames of the call scaled into mixOut
+    uint32_t windowStart = 0;                // the call's frame at accumulator[0]
+    int32_t* mixOut = nullptr;
     uint64_t lowRateCalls = 0;
     bool mixing = true;                      // false once stopMixing was called, or while replaying unmixed
     bool timeOnly = false;                   // keepTimeOnly

@@ -1,5 +1,6 @@
-// The card's voice engine at work: Gf1Card::mixFrames, the voice stepping, and
-// the portable mixing kernels.
+// The card's voice engine at work: the sums of a render call (beginSum ..
+// endSum, each voice mixed as it settles), the voice stepping, and the
+// portable mixing kernels.
 //
 // What one voice does on one output frame (stepFrame below, the model's
 // definition): it adds its interpolated sample times its volume and pan gains
@@ -373,40 +374,81 @@ void clipToOutput(const int32_t* mix, int16_t* out, size_t samples) {
 }
 }  // namespace gf1mix
 
-void Gf1Card::mixFrames(int32_t* mix, uint32_t frames) {
-    std::vector<int64_t>& acc = accumulator;
-    acc.assign(2 * static_cast<size_t>(frames), 0);
-    const uint8_t* mem = cardMemory.data();
-    const int active = activeVoices();
-    for (int vi = 0; vi < active; ++vi) {
-        settleVoice(vi);  // moves owed while the card kept time only
-        mixVoice(mem, voices[vi], acc.data(), frames);
-    }
+void Gf1Card::beginSum(int32_t* mix, uint32_t frames) {
+    settleVoices();  // moves owed while the card kept time only
+    summing = true;
+    sumCursor = scaledTo = windowStart = 0;
+    sumFrames = frames;
+    mixOut = mix;
+    accumulator.assign(2 * static_cast<size_t>(std::min(frames, sumWindow)), 0);
+}
+
+void Gf1Card::scaleUpTo(uint32_t frame) {
     const bool heard = (resetReg & 2) && !(mixControl & 2);  // DAC on and line out enabled
-    const size_t samples = 2 * static_cast<size_t>(frames);
+    const size_t samples = 2 * static_cast<size_t>(frame - scaledTo);
+    int32_t* to = mixOut + 2 * static_cast<size_t>(scaledTo);
     if (!heard) {
-        std::memset(mix, 0, samples * sizeof *mix);
+        std::memset(to, 0, samples * sizeof *to);
     } else {
-        kernels.scale(acc.data(), mix, samples);
+        kernels.scale(accumulator.data() + 2 * static_cast<size_t>(scaledTo - windowStart), to, samples);
     }
-    framesMixed += frames;
+    scaledTo = frame;
+}
+
+void Gf1Card::beforeMixChange() {
+    if (!summing) return;
+    settleVoices();
+    scaleUpTo(sumCursor);
+}
+
+void Gf1Card::endSum() {
+    settleVoices();
+    scaleUpTo(sumFrames);
+    summing = false;
+    mixOut = nullptr;
 }
 
 void Gf1Card::moveFrames(uint32_t frames) {
-    // Owed, and moved in one go when the voice is next looked at or written
-    // (settleVoice), or at the end of the render call.
+    // Owed, and moved (and, while summing, mixed) in one go when the voice is
+    // next looked at or written (settleVoice), or at the end of the call.
     const int active = activeVoices();
-    for (int vi = 0; vi < active; ++vi) {
-        if (owedFrames[vi] > UINT32_MAX - frames) settleVoice(vi);  // a day of frames: the count would wrap
-        owedFrames[vi] += frames;
-    }
     framesMixed += frames;
+    while (frames) {
+        uint32_t n = frames;
+        if (summing) n = std::min(n, windowStart + sumWindow - sumCursor);
+        for (int vi = 0; vi < active; ++vi) {
+            if (owedFrames[vi] > UINT32_MAX - n) settleVoice(vi);  // a day of frames: the count would wrap
+            owedFrames[vi] += n;
+        }
+        frames -= n;
+        if (!summing) continue;
+        sumCursor += n;
+        if (sumCursor == windowStart + sumWindow && sumCursor < sumFrames) {
+            // The window's sums are whole: scaled out, and the next window starts at zero.
+            beforeMixChange();
+            windowStart = sumCursor;
+            std::fill(accumulator.begin(), accumulator.end(), 0);
+        }
+    }
+}
+
+void Gf1Card::sumSilence(uint32_t frames) {
+    beforeMixChange();  // every voice mixed, and its sums scaled, up to here
+    std::memset(mixOut + 2 * static_cast<size_t>(sumCursor), 0, 2 * static_cast<size_t>(frames) * sizeof *mixOut);
+    sumCursor += frames;
+    scaledTo = windowStart = sumCursor;
+    std::fill(accumulator.begin(), accumulator.end(), 0);
 }
 
 void Gf1Card::settleVoice(int vi) {
     const uint32_t frames = owedFrames[vi];
     if (!frames) return;
     owedFrames[vi] = 0;
+    if (summing) {  // the owed frames are the last `frames` before the cursor, within the window
+        const size_t at = 2 * static_cast<size_t>(sumCursor - frames - windowStart);
+        mixVoice(cardMemory.data(), voices[vi], accumulator.data() + at, frames);
+        return;
+    }
     moveOver(voices[vi], frames);
     rampOver(voices[vi], frames);
 }

@@ -257,8 +257,47 @@ void changingInterrupt() {
         if (changeVoiceCount) setRegister8(regActiveVoices, static_cast<uint8_t>(0xC0 + 13 + pick(8)));
         break;
     case 4: setRegister8(regReset, pick(8) == 0 ? 0 : 7); break;
+    case 5: gusOut(gusMixControl, pick(4) == 0 ? 0x0B : 9); break;  // line out off or on
     default: break;
     }
+}
+
+// The card sums a render call's voices lazily, each one up to its next
+// register write. Whatever the driver writes inside a call (and when), a long
+// call must give what calls of one frame each give.
+TEST_F(CardMixTest, LongRenderCallsGiveWhatOneFrameCallsGive) {
+    changeVoiceCount = false;  // a call samples the mixing rate once: one-frame calls would change it sooner
+    for (int round = 0; round < 20; ++round) {
+        fillMemory();
+        for (int v = 0; v < 14; ++v) programVoice(v);
+        setRegister8(regReset, 7);
+        setRegister8(regTimer1Count, static_cast<uint8_t>(pick(2) ? 206 : 250));  // 4 ms, or 480 us
+        armTimer1();
+        Gf1Card framewise = card, callwise = card;
+        const uint32_t total = 2000 + pick(6000);
+        std::vector<int16_t> want(2 * total), got(2 * total);
+        setPortBlock(&framewise);
+        framewise.setInterruptHandler(changingInterrupt);
+        interruptRng.seed(static_cast<uint32_t>(round));
+        for (uint32_t f = 0; f < total; ++f) framewise.render(want.data() + 2 * f, 1);
+        setPortBlock(&callwise);
+        callwise.setInterruptHandler(changingInterrupt);
+        interruptRng.seed(static_cast<uint32_t>(round));
+        for (uint32_t f = 0; f < total;) {
+            const uint32_t n = std::min(total - f, 1 + pick(3000));
+            callwise.render(got.data() + 2 * f, n);
+            f += n;
+        }
+        setPortBlock(&card);
+        ASSERT_EQ(got, want) << "round " << round;
+        for (int v = 0; v < Gf1Card::voiceSlots; ++v) {
+            const Gf1Voice &a = framewise.voice(v), &b = callwise.voice(v);
+            ASSERT_TRUE(a.position == b.position && a.positionFine == b.positionFine && a.volume == b.volume &&
+                        a.control == b.control && a.rampControl == b.rampControl)
+                << "round " << round << ", voice " << v;
+        }
+    }
+    changeVoiceCount = true;
 }
 
 TEST_F(CardMixTest, ACopyReplayingWhatACardRecordedMakesTheCardsOwnSamples) {
