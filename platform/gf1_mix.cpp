@@ -233,8 +233,40 @@ void addStretch(const uint8_t* mem, const Gf1Voice& v, uint32_t n, int64_t* acc)
     k(mem, fullPosition(v), inc, n, left, right, acc);
 }
 
+// A ramp without loop (the driver's) over `frames` frames in closed form: it
+// steps on the frame its wait runs out and every interval after, and stops on
+// the step that reaches its end. Between its start and its end the volume
+// stays within 0..4080, so no step clamps.
+void rampOnceOver(Gf1Voice& v, uint32_t frames) {
+    const uint32_t interval = rampInterval(v);
+    const uint32_t first = framesBeforeRampStep(v) + 1;  // the frame of the next step, 1-based
+    if (frames < first) {
+        v.rampWait = static_cast<uint16_t>(v.rampWait + frames);
+        return;
+    }
+    const uint64_t steps = 1 + (frames - first) / interval;
+    const int64_t step = v.rampRate & 0x3F, vol = v.volume >> 4;
+    const bool down = v.rampControl & 0x40;
+    const int64_t bound = down ? v.rampStart << 4 : v.rampEnd << 4;
+    const int64_t room = down ? vol - bound : bound - vol;  // the step that ends it takes the volume to the bound
+    const uint64_t toEnd = room <= 0 ? 1 : step == 0 ? UINT64_MAX : static_cast<uint64_t>((room + step - 1) / step);
+    if (steps >= toEnd) {
+        v.volume = static_cast<uint16_t>(bound << 4);
+        v.rampControl |= 1;
+        v.rampWait = 0;
+        return;
+    }
+    const int64_t moved = static_cast<int64_t>(steps) * step;
+    v.volume = static_cast<uint16_t>((down ? vol - moved : vol + moved) << 4);
+    v.rampWait = static_cast<uint16_t>((frames - first) % interval);
+}
+
 // The ramp's waits and steps over `frames` frames, without output.
 void rampOver(Gf1Voice& v, uint32_t frames) {
+    if (frames && ramping(v) && !(v.rampControl & 0x18)) {
+        rampOnceOver(v, frames);
+        return;
+    }
     while (frames && ramping(v)) {
         const uint32_t before = framesBeforeRampStep(v);
         if (before >= frames) {
