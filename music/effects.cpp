@@ -222,15 +222,23 @@ void setSpeed(int, uint8_t p, bool, uint32_t) {
 
 // B: jump to order p at the row's end.
 void orderJump(int, uint8_t p, bool, uint32_t) {
+    if (musicProfile.loopBeforeBreakAndJump) {
+        player.pendingJumpOrder = p;  // settled once the row is scanned
+        return;
+    }
     player.jumpOrder = p;
     if (player.breakRow == 0) player.breakRow = 1;
 }
 
 // C: break to row (decimal digits) of the next order.
 void patternBreak(int, uint8_t p, bool, uint32_t) {
-    if (player.patternLoopCount != 0) return;  // ignored inside a running pattern loop
     uint16_t target = hi(p) <= 8 ? 10 * hi(p) + lo(p) : lo(p);
     if (target > 63 && musicProfile.breakPastEndToRowZero) target = 0;
+    if (musicProfile.loopBeforeBreakAndJump) {
+        player.pendingBreakRow = target + 1;  // settled once the row is scanned
+        return;
+    }
+    if (player.patternLoopCount != 0) return;  // ignored inside a running pattern loop
     player.breakRow = target + 1;
     if (player.jumpOrder == 65535) player.jumpOrder = static_cast<uint16_t>(player.orderIndex + 1);
 }
@@ -387,6 +395,7 @@ void patternLoop(uint8_t y) {
     if (--player.patternLoopCount != 0) {
         player.breakRow = player.patternLoopRow + 1;
         player.jumpOrder = player.orderIndex;
+        player.loopJumped = true;
     }
 }
 

@@ -146,6 +146,9 @@ bool musicStart(const uint8_t* module, size_t size, uint8_t options, const Playe
     player.jumpOrder = 65535;
     player.patternLoopRow = 0;
     player.patternLoopCount = 0;
+    player.pendingJumpOrder = 65535;
+    player.pendingBreakRow = 0;
+    player.loopJumped = false;
     musicProfile = profile;
 
     SongStart start;
@@ -193,11 +196,32 @@ void processCell(int channel, const PatternCell& cell) {
     if (cell.command2 != 255) setupCommand(channel, cell.command2, cell.parameter2, hasNote, oldPeriod);
 }
 
+// Player profile: the row's B and C once all its cells are processed. A loop
+// that jumps back wins over them whichever channel they are in; otherwise the
+// jump applies, and the break too unless a pattern loop is still running (so
+// on the loop's last pass both apply).
+void settleBreakAndJump() {
+    if (!player.loopJumped) {
+        if (player.pendingJumpOrder != 65535) {
+            player.jumpOrder = player.pendingJumpOrder;
+            if (player.breakRow == 0) player.breakRow = 1;
+        }
+        if (player.pendingBreakRow != 0 && player.patternLoopCount == 0) {
+            player.breakRow = player.pendingBreakRow;
+            if (player.jumpOrder == 65535) player.jumpOrder = static_cast<uint16_t>(player.orderIndex + 1);
+        }
+    }
+    player.pendingJumpOrder = 65535;
+    player.pendingBreakRow = 0;
+    player.loopJumped = false;
+}
+
 // Processes the cells of the current row whose trigger is `tick`.
 void scanRow(uint8_t tick) {
     const PatternCell* cells = patternBuffer[player.row];
     for (int c = 0; c < player.channelCount; c++)
         if (cells[c].trigger == tick) processCell(c, cells[c]);
+    if (musicProfile.loopBeforeBreakAndJump) settleBreakAndJump();
 }
 
 // The end of the row advance: the next order, the jump, the break.

@@ -53,6 +53,10 @@ struct PlayerState {
     bool patternDelayArmed = false;  // SEx has armed the repeats of the current row
     bool rowRepeating = false;       // the current row is being played again (pattern delay)
     bool rowAdvanced = false;        // the last tick was a row advance
+    // Player profile (loopBeforeBreakAndJump): the row's B and C, settled after its scan.
+    uint16_t pendingJumpOrder = 65535;  // 65535 = none
+    uint16_t pendingBreakRow = 0;       // 0 = none, else row + 1
+    bool loopJumped = false;            // the row's SBx jumps back
     bool amigaLimits = false;        // from the song's header (player profile)
     bool fastSlides = false;
 };

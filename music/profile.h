@@ -54,6 +54,9 @@ struct PlayerProfile {
     bool emptyInstrumentKeepsVolume;  // an instrument number naming no sample (an empty or AdLib
                                       // slot, or one past the module's count) leaves the volume
                                       // as it is (show: the slot's stored volume, 64 if none)
+    bool loopBeforeBreakAndJump;  // an SBx that jumps back wins over B and C on its row in any
+                                  // channel, and on the loop's last pass they apply (show: the
+                                  // later channel wins, and C is ignored while a loop runs)
     bool retrigAcrossRows;      // Q retriggers every y ticks from the note, counting on across
                                 // Q rows (show: each Q row restarts the count)
     bool exactTicks;            // ticks of 44100 x 2.5 / tempo output samples rounded down, on

@@ -22,13 +22,13 @@ const std::filesystem::path corpusDir = s3mCorpusDir();
 // Files whose length depends on pattern-loop and break edge cases on which the
 // trackers themselves disagree (the reference players differ from each other
 // by up to a factor of 100 on them); this engine plays ST3's loop counter.
+// The *_breakjump files (a loop with B or C on its row) are compared: the
+// engine plays them to openmpt123's lengths.
 const std::set<std::string> loopEdgeCases = {
     "mpt_LoopReset.s3m",        // loop start reset across patterns, with a loop that re-arms
     "mpt_weirdloop.s3m",        // a break past the end of the order list (ST3 wraps round)
-    "xmp_pattern_loop_imf.s3m", "xmp_pattern_loop_imf_breakjump.s3m",
-    "xmp_pattern_loop_mpt.s3m", "xmp_pattern_loop_mpt_breakjump.s3m",
-    "xmp_pattern_loop_st301.s3m", "xmp_pattern_loop_st301_breakjump.s3m",
-    "xmp_pattern_loop_st321.s3m", "xmp_pattern_loop_st321_breakjump.s3m",
+    "xmp_pattern_loop_imf.s3m", "xmp_pattern_loop_mpt.s3m",
+    "xmp_pattern_loop_st301.s3m", "xmp_pattern_loop_st321.s3m",
 };
 
 std::vector<std::filesystem::path> corpusFiles() {

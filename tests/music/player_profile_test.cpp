@@ -239,4 +239,34 @@ TEST_F(PlayerProfileTest, AnInstrumentWithoutASampleKeepsTheVolume) {
         }
     }
 }
+
+TEST_F(PlayerProfileTest, APatternLoopWinsOverBreakAndJumpOnItsRowAndYieldsOnItsLastPass) {
+    // SB0 on row 0; on row 1 SB2 with a break or jump in the other channel,
+    // before or after it; then a pattern of 4 rows. openmpt123 plays rows 0-1
+    // three times and then the break or jump: 10 rows, 1.2 s, in each case (and
+    // the corpus's four *_breakjump modules to openmpt123's lengths; xmp
+    // follows rules of its own per tracker there).
+    struct Case {
+        const char* name;
+        TestCell first, second;  // row 1, channels 0 and 1
+        int showRows;
+    };
+    const Case cases[] = {
+        {"C00 before SB2", commandCell(1, 0, 3, 0x00), commandCell(1, 1, 19, 0xB2), 72},
+        {"SB2 before B01", commandCell(1, 0, 19, 0xB2), commandCell(1, 1, 2, 0x01), 66},
+        {"SB2 before C00", commandCell(1, 0, 19, 0xB2), commandCell(1, 1, 3, 0x00), 10},
+    };
+    for (const Case& c : cases) {
+        TestModule m;
+        m.orders = {0, 1, 255};
+        m.patterns = {{noteCell(0, 0), commandCell(0, 1, 19, 0xB0), c.first, c.second}, {commandCell(3, 0, 3, 0)}};
+        ASSERT_TRUE(start(m, 0, playerProfile)) << c.name;
+        EXPECT_EQ(measureSong().rows, 10u) << c.name;
+        // The show: C is ignored while the loop runs, its last pass included
+        // (rows 2-63 follow), and a later B takes the loop's row into order 1,
+        // where the still running loop makes it ignore the C on row 3.
+        ASSERT_TRUE(start(m, 0, showProfile)) << c.name;
+        EXPECT_EQ(measureSong().rows, uint64_t(c.showRows)) << c.name << " (show)";
+    }
+}
 }  // namespace
