@@ -33,24 +33,58 @@ constexpr int lensRings = 9, lensRingSpacing = 7, lensFactor = 216, lensStep = 8
 constexpr int outermostRing = (lensRings - 1) * lensRingSpacing;
 constexpr int panelLeft = 196;  // the reflected backdrop's panel: x 196..319
 
-// Plasma wave sample: phases are byte offsets into the 512-entry table.
-inline int32_t wave(int32_t phase) { return plasmaWave[(phase >> 2) & (plasmaWaveSize - 1)]; }
+// Plasma: sample (i, j) is the sum of four waves whose phases (byte offsets
+// into the 512-entry table, four bytes to an entry) move by a row step down
+// the picture and a column step across it, over 4, clamped as |v| <= 127.
+constexpr int waveCount = 4;
+constexpr int32_t plasmaRowStep[waveCount] = {30, -18, 24, -12};        // bytes per row
+constexpr int32_t plasmaColumnEntries[waveCount] = {12, 10, -6, 8};     // entries per column (48, 40, -24, 32 bytes)
+
+// Each wave read along a row: its entries step by the wave's column stride,
+// so a row visits one orbit of the table (the entries congruent to the first
+// modulo gcd(stride, 512)) in a fixed order. The orbits laid out in that
+// order, repeated for a row's length, make every row's samples of a wave one
+// run of consecutive values, which the compiler sums 8 lanes at a time.
+struct WaveOrbits {
+    int residues = 1;                // gcd(stride, 512): the number of orbits
+    int length = plasmaWaveSize;     // 512 / residues entries in each
+    int16_t* run[plasmaWaveSize];    // per table entry: where its orbit's run continues from it
+    int16_t values[plasmaWaveSize + 8 * plasmaColumns];  // the orbits, each followed by its repeat
+};
+WaveOrbits orbits[waveCount];
+
+void layOutOrbits() {
+    for (int k = 0; k < waveCount; ++k) {
+        WaveOrbits& o = orbits[k];
+        const int stride = plasmaColumnEntries[k] & (plasmaWaveSize - 1);
+        o.residues = stride & -stride;  // a power of two
+        o.length = plasmaWaveSize / o.residues;
+        int16_t* out = o.values;
+        for (int r = 0; r < o.residues; ++r) {
+            for (int m = 0; m < o.length + plasmaColumns; ++m) {
+                const int entry = (r + stride * m) & (plasmaWaveSize - 1);
+                if (m < o.length) o.run[entry] = out + m;
+                out[m] = static_cast<int16_t>(plasmaWave[entry]);
+            }
+            out += o.length + plasmaColumns;
+        }
+    }
+}
 
 void drawPlasma() {
     fillPlasmaWave();
-    int32_t p[4];
-    std::memcpy(p, plasmaPhase, sizeof p);
+    layOutOrbits();
     for (int j = 0; j < plasmaRows; ++j) {
-        int32_t q1 = p[0], q2 = p[1], q3 = p[2], q4 = p[3];
+        // The row's first entry of each wave, bytes to entries with an arithmetic shift.
+        const int16_t* w[waveCount];
+        for (int k = 0; k < waveCount; ++k)
+            w[k] = orbits[k].run[((plasmaPhase[k] + plasmaRowStep[k] * j) >> 2) & (plasmaWaveSize - 1)];
         uint8_t* row = plasmaBuffer + j * plasmaColumns;
         for (int i = 0; i < plasmaColumns; ++i) {
-            const int32_t v = (wave(q1) + wave(q2) + wave(q3) + wave(q4)) >> 2;  // arithmetic shift
+            const int v = (w[0][i] + w[1][i] + w[2][i] + w[3][i]) >> 2;  // arithmetic shift
             row[i] = uint8_t(std::min(std::abs(v), 127));
-            q1 += 48, q2 += 40, q3 -= 24, q4 += 32;
         }
-        p[0] += 30, p[1] -= 18, p[2] += 24, p[3] -= 12;
     }
-    // The row walk above worked on a copy: plasmaPhase moves only with time.
 }
 
 void dissolve() {

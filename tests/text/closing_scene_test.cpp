@@ -119,8 +119,8 @@ TEST_F(ClosingScene, DissolveReadsThePlasmaAndTheLevelRamp) {
     closingSceneRender();
     EXPECT_EQ(plasmaPhase[0], 1000);  // no frame elapsed: the phases stand
     auto W = [](int32_t q) { return plasmaWave[(q >> 2) & 511]; };
-    for (int j = 0; j < 205; j += 17)
-        for (int i = 0; i < 165; i += 13) {
+    for (int j = 0; j < 205; j++)
+        for (int i = 0; i < 165; i++) {
             const int32_t q1 = 1000 + 30 * j + 48 * i, q2 = -77 - 18 * j + 40 * i, q3 = 5 + 24 * j - 24 * i, q4 = 123456 - 12 * j + 32 * i;
             const int v = std::min(std::abs((W(q1) + W(q2) + W(q3) + W(q4)) >> 2), 127);
             ASSERT_EQ(plasmaBuffer[j * 165 + i], v) << i << "," << j;
