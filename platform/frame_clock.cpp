@@ -23,7 +23,7 @@ Clock::time_point started;
 bool (*fastForwardReached)() = nullptr;  // set while --from fast-forwards
 bool (*fastForwardNear)() = nullptr;     // set while the card only keeps time meanwhile
 
-// Output sample frames of frame period n (734 or 735): the difference of the
+// Output sample frames of frame period n (629 or 630 at 44100 Hz and 70.086 Hz): the difference of the
 // exact running totals (samplesAtFrame), so the sound never drifts from the picture.
 uint32_t samplesInFrame(uint32_t n) { return static_cast<uint32_t>(samplesAtFrame(n) - samplesAtFrame(n - 1)); }
 
