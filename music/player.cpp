@@ -182,7 +182,9 @@ void processCell(int channel, const PatternCell& cell) {
     }
     if (hasNote) {
         c.flags |= keyOn | frequencyChanged;
-        c.sampleOffset = 0;
+        // The player: a note without an instrument number starts where the
+        // channel's last one did (its O offset included).
+        if (cell.instrument != 0 || !musicProfile.bareNoteKeepsOffset) c.sampleOffset = 0;
         if (c.note == 254) {  // note cut
             c.period = 0;
             c.frequency = 0;

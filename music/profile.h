@@ -57,6 +57,9 @@ struct PlayerProfile {
     bool loopBeforeBreakAndJump;  // an SBx that jumps back wins over B and C on its row in any
                                   // channel, and on the loop's last pass they apply (show: the
                                   // later channel wins, and C is ignored while a loop runs)
+    bool bareNoteKeepsOffset;   // a note without an instrument number starts at the channel's
+                                // last sample offset (O), as openmpt123 and xmp play it; a note
+                                // with one starts at 0 (show: every note starts at 0)
     bool retrigAcrossRows;      // Q retriggers every y ticks from the note, counting on across
                                 // Q rows (show: each Q row restarts the count)
     bool exactTicks;            // ticks of 44100 x 2.5 / tempo output samples rounded down, on

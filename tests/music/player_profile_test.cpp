@@ -269,4 +269,30 @@ TEST_F(PlayerProfileTest, APatternLoopWinsOverBreakAndJumpOnItsRowAndYieldsOnIts
         EXPECT_EQ(measureSong().rows, uint64_t(c.showRows)) << c.name << " (show)";
     }
 }
+
+TEST_F(PlayerProfileTest, ANoteWithoutInstrumentStartsAtTheLastOffset) {
+    // A sample loud for its first 256 samples, silent after. O01 on a note;
+    // a note with its instrument; a bare note; O01 on a note; a bare note
+    // with A04; a bare note. openmpt123 and xmp: silent, loud, loud, silent,
+    // silent, silent, so the notes start at 256, 0, 0, 256, 256, 256.
+    TestModule m;
+    m.speed = 2;
+    m.patterns[0] = {noteCell(0, 0, 0x40, 15, 0x01), noteCell(1, 0),
+                     TestCell{2, 0, 0x40, 0},  noteCell(3, 0, 0x40, 15, 0x01),
+                     TestCell{4, 0, 0x40, 0, -1, 1, 4}, TestCell{5, 0, 0x40, 0}};
+    struct Case {
+        const PlayerProfile* profile;
+        std::vector<uint32_t> offsets;
+    };
+    for (const Case& c : {Case{&playerProfile, {256, 0, 0, 256, 256, 256}}, Case{&showProfile, {256, 0, 0, 256, 0, 0}}}) {
+        ASSERT_TRUE(start(m, 0, *c.profile));
+        std::vector<uint32_t> offsets;
+        for (int i = 0; i < 16 && offsets.size() < 6; ++i) {
+            musicTick();
+            if (channelState[0].flags & keyOn) offsets.push_back(channelState[0].sampleOffset);
+            for (ChannelState& ch : channelState) ch.flags = 0;
+        }
+        EXPECT_EQ(offsets, c.offsets) << (c.profile == &playerProfile ? "player" : "show");
+    }
+}
 }  // namespace
