@@ -237,6 +237,15 @@ void addStretch(const uint8_t* mem, const Gf1Voice& v, uint32_t n, int64_t* acc)
 // steps on the frame its wait runs out and every interval after, and stops on
 // the step that reaches its end. Between its start and its end the volume
 // stays within 0..4080, so no step clamps.
+// The ramp without loop's steps up to and including the one that ends it.
+uint64_t stepsToRampEnd(const Gf1Voice& v) {
+    const int64_t step = v.rampRate & 0x3F, vol = v.volume >> 4;
+    const bool down = v.rampControl & 0x40;
+    const int64_t bound = down ? v.rampStart << 4 : v.rampEnd << 4;
+    const int64_t room = down ? vol - bound : bound - vol;  // the step that ends it takes the volume to the bound
+    return room <= 0 ? 1 : step == 0 ? UINT64_MAX : static_cast<uint64_t>((room + step - 1) / step);
+}
+
 void rampOnceOver(Gf1Voice& v, uint32_t frames) {
     const uint32_t interval = rampInterval(v);
     const uint32_t first = framesBeforeRampStep(v) + 1;  // the frame of the next step, 1-based
@@ -248,9 +257,7 @@ void rampOnceOver(Gf1Voice& v, uint32_t frames) {
     const int64_t step = v.rampRate & 0x3F, vol = v.volume >> 4;
     const bool down = v.rampControl & 0x40;
     const int64_t bound = down ? v.rampStart << 4 : v.rampEnd << 4;
-    const int64_t room = down ? vol - bound : bound - vol;  // the step that ends it takes the volume to the bound
-    const uint64_t toEnd = room <= 0 ? 1 : step == 0 ? UINT64_MAX : static_cast<uint64_t>((room + step - 1) / step);
-    if (steps >= toEnd) {
+    if (steps >= stepsToRampEnd(v)) {
         v.volume = static_cast<uint16_t>(bound << 4);
         v.rampControl |= 1;
         v.rampWait = 0;
@@ -334,6 +341,34 @@ bool silentThroughout(const uint8_t* mem, const Gf1Voice& v) {
     return readsOnlyZeros(mem, v);
 }
 
+// A ramp without loop that steps on every frame (the driver's fades): frame j
+// of a stretch plays at the volume after j steps, so the gain changes every
+// frame but in a known line, and the frames go by without stepFrame.
+bool rampsEveryFrame(const Gf1Voice& v) { return ramping(v) && !(v.rampControl & 0x18) && rampInterval(v) == 1; }
+
+// `n` frames of such a ramp, none of whose steps ends it, moving straight.
+void addRampStretch(const uint8_t* mem, Gf1Voice& v, uint32_t n, int64_t* acc) {
+    const int32_t panL = v.finePan <= 64 ? gains.finePanLeft[v.finePan] : gains.panLeft[v.pan];
+    const int32_t panR = v.finePan <= 64 ? gains.finePanRight[v.finePan] : gains.panRight[v.pan];
+    const int step = (v.rampControl & 0x40) ? -(v.rampRate & 0x3F) : (v.rampRate & 0x3F);
+    const bool backward = running(v) && (v.control & 0x40);
+    const uint64_t inc = running(v) ? increment(v) : 0;
+    uint64_t pos = fullPosition(v);
+    int vol = v.volume >> 4;
+    for (uint32_t j = 0; j < n; ++j) {
+        const uint32_t at = static_cast<uint32_t>(pos >> 16);
+        const int64_t s = wide(v) ? gf1mix::sample16(mem, at) : gf1mix::sample8(mem, at);
+        const int64_t g = gains.volume[vol];
+        acc[2 * j] += s * (g * panL);
+        acc[2 * j + 1] += s * (g * panR);
+        pos = backward ? pos - inc : pos + inc;
+        vol += step;
+    }
+    moveStraight(v, n);
+    v.volume = static_cast<uint16_t>(vol << 4);  // within the ramp's bounds: no clamp
+    v.rampWait = 0;
+}
+
 void mixVoice(const uint8_t* mem, Gf1Voice& v, int64_t* acc, uint32_t frames) {
     if (silentThroughout(mem, v)) {
         moveOver(v, frames);
@@ -349,6 +384,15 @@ void mixVoice(const uint8_t* mem, Gf1Voice& v, int64_t* acc, uint32_t frames) {
             if (ramping(v)) v.rampWait = static_cast<uint16_t>(v.rampWait + n);  // the ramp waits
             f += n;
             if (f == frames) break;
+        }
+        if (rampsEveryFrame(v)) {
+            const uint64_t beforeEnd = stepsToRampEnd(v) - 1;  // steps that leave it running
+            const uint32_t r = static_cast<uint32_t>(std::min<uint64_t>({frames - f, framesBeforeLoopPoint(v), beforeEnd}));
+            if (r) {
+                addRampStretch(mem, v, r, acc + 2 * size_t{f});
+                f += r;
+                continue;
+            }
         }
         stepFrame(mem, v, acc + 2 * size_t{f});  // the frame where the event falls
         ++f;
