@@ -118,13 +118,18 @@ void tonePorta(int ch) {
     c.flags |= frequencyChanged;
 }
 
+// U's memory: its own in the show, H's in the player (as in ST3).
+uint8_t& fineVibratoMemory(ChannelState& c) {
+    return musicProfile.st3VibratoMemory ? c.vibratoMemory : c.fineVibratoMemory;
+}
+
 // Departure: the 1990s player's vibrato step was empty; this is the usual one:
 // the saved period modulated by the waveform, depth y (a quarter of it for U),
 // speed x steps of 2/128 of a turn per tick.
 void vibrato(int ch) {
     ChannelState& c = channelState[ch];
     if (c.savedPeriod == 0) return;
-    const uint8_t memory = c.vibratoFine ? c.fineVibratoMemory : c.vibratoMemory;
+    const uint8_t memory = c.vibratoFine ? fineVibratoMemory(c) : c.vibratoMemory;
     const int value = vibratoShape(c.vibratoWaveform, c.vibratoPosition);
     // Depth 1 of H swings the period by 32 units (8 of ST3's period units).
     const int64_t delta = (int64_t{value} * lo(memory)) >> (c.vibratoFine ? 9 : 7);
@@ -306,10 +311,19 @@ void startVibrato(ChannelState& c, bool fine) {
     c.vibratoFine = fine;
 }
 
+// The vibrato memory rule: the whole parameter unless 0 (show); the player
+// keeps each nibble on its own, so a speed or depth of 0 takes the last one.
+uint8_t rememberedVibrato(uint8_t& memory, uint8_t parameter) {
+    if (!musicProfile.st3VibratoMemory) return remembered(memory, parameter);
+    if (hi(parameter)) memory = static_cast<uint8_t>((memory & 0x0F) | (parameter & 0xF0));
+    if (lo(parameter)) memory = static_cast<uint8_t>((memory & 0xF0) | (parameter & 0x0F));
+    return memory;
+}
+
 // H: vibrato; nothing at all while both parameter and memory are 0.
 void vibratoSetup(int ch, uint8_t p, bool, uint32_t) {
     ChannelState& c = channelState[ch];
-    if (remembered(c.vibratoMemory, p) == 0) return;
+    if (rememberedVibrato(c.vibratoMemory, p) == 0) return;
     startVibrato(c, false);
     c.tickHandler = vibrato;
 }
@@ -399,8 +413,17 @@ void patternLoop(uint8_t y) {
     }
 }
 
+// SCx: the note is cut on tick x of the row. The show's per-tick routines take
+// their first step on the row's first tick, so its count starts at x + 1 (SC0
+// cuts at once); the player's start on the tick after it, and SC0 does
+// nothing there, as in ST3.
 void noteCutSetup(ChannelState& c, uint8_t y) {
-    c.noteCutCounter = y + 1;
+    if (musicProfile.notesOnRowTick) {
+        if (y == 0) return;
+        c.noteCutCounter = y;
+    } else {
+        c.noteCutCounter = y + 1;
+    }
     c.tickHandler = noteCut;
 }
 
@@ -446,7 +469,7 @@ void tempoSetup(int, uint8_t p, bool, uint32_t) {
 // U: fine vibrato.
 void fineVibratoSetup(int ch, uint8_t p, bool, uint32_t) {
     ChannelState& c = channelState[ch];
-    if (remembered(c.fineVibratoMemory, p) == 0) return;
+    if (rememberedVibrato(fineVibratoMemory(c), p) == 0) return;
     startVibrato(c, true);
     c.tickHandler = vibrato;
 }
@@ -534,8 +557,19 @@ const SetupRoutine setups[commandCount] = {
 
 }  // namespace
 
+// ST3's one parameter memory per channel: every non-zero parameter is kept,
+// and D, E, F, I, J, K, L, Q, R and S take it for a parameter of 0.
+bool takesSharedMemory(uint8_t command) {
+    return (command >= 4 && command <= 6) || (command >= 9 && command <= 12) || (command >= 17 && command <= 19);
+}
+
 void setupCommand(int channel, uint8_t command, uint8_t parameter, bool hasNote, uint32_t oldPeriod) {
     if (command >= commandCount) return;
+    if (musicProfile.sharedEffectMemory) {
+        uint8_t& memory = channelState[channel].sharedMemory;
+        if (parameter != 0) memory = parameter;
+        else if (takesSharedMemory(command)) parameter = memory;
+    }
     setups[command](channel, parameter, hasNote, oldPeriod);
 }
 

@@ -50,6 +50,7 @@ void resetChannel(int channel) {
     c.arpeggioMemory = 0;
     c.tremoloMemory = 0;
     c.tremoloWaveform = 0;
+    c.sharedMemory = 0;
     c.arpeggioSetFrequency = false;
 }
 
@@ -131,6 +132,10 @@ bool musicStart(const uint8_t* module, size_t size, uint8_t options, const Playe
     }
     player.playing = 0;
     for (int c = 0; c < player.channelCount; c++) resetChannel(c);
+    // The player starts a song as if nothing had played before it: the same
+    // song renders the same after a length pass or another song.
+    if (profile.freshChannelsOnLoad)
+        for (ChannelState& c : channelState) c = ChannelState{};
     player.rowRepeat = 1;
     cardHooks.freeAllCardMemory();
     player.channelCount = 0;

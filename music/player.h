@@ -91,6 +91,7 @@ struct ChannelState {
     uint32_t arpeggioBase = 0;
     uint8_t tremoloMemory = 0, tremoloPosition = 0, tremoloWaveform = 0, tremoloSavedVolume = 0;
     uint8_t offsetMemory = 0;
+    uint8_t sharedMemory = 0;   // player profile: the last non-zero parameter of any command
     uint8_t noteCutCounter = 0;
 };
 

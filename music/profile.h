@@ -60,6 +60,15 @@ struct PlayerProfile {
     bool bareNoteKeepsOffset;   // a note without an instrument number starts at the channel's
                                 // last sample offset (O), as openmpt123 and xmp play it; a note
                                 // with one starts at 0 (show: every note starts at 0)
+    bool sharedEffectMemory;    // one parameter memory per channel, as in ST3: every non-zero
+                                // parameter is kept, and D E F I J K L Q R S take it for 0
+                                // (show: a memory per command family, S without one)
+    bool freshChannelsOnLoad;   // a load starts every channel from its initial state (show: the
+                                // fields resetChannel leaves, such as the vibrato and tremolo
+                                // positions, carry over from the song played before)
+    bool st3VibratoMemory;      // H and U share one memory that keeps speed and depth apart (a
+                                // nibble of 0 takes the last one), as in ST3 (show: a memory
+                                // each, taken only for a parameter of 0)
     bool retrigAcrossRows;      // Q retriggers every y ticks from the note, counting on across
                                 // Q rows (show: each Q row restarts the count)
     bool exactTicks;            // ticks of 44100 x 2.5 / tempo output samples rounded down, on

@@ -77,8 +77,8 @@ int run(const std::string& command) { return std::system((command + " >/dev/null
 // differ in how the engine plays their effects (the test prints each file's figure).
 const char* const agreeing[] = {
     "mpt_AmigaLimits", "mpt_FreqLimits", "mpt_LoopReset", "mpt_OffsetLoopWraparound", "mpt_OffsetPastSampleEnd",
-    "mpt_OxxMemory", "mpt_OxxMemoryWithRetrig", "mpt_PeriodLimit", "mpt_PeriodLimitUpper", "mpt_PortaAfterArp", "mpt_PortaSmpChange",
-    "mpt_RetrigAfterNoteCut", "mpt_RetrigSlide", "openmpt_unittest_test", "xmp_data_jack", "xmp_inside_out",
+    "mpt_OxxMemory", "mpt_OxxMemoryWithRetrig", "mpt_ParamMemory", "mpt_PeriodLimit", "mpt_PeriodLimitUpper", "mpt_PortaAfterArp", "mpt_PortaSmpChange",
+    "mpt_RetrigAfterNoteCut", "mpt_RetrigSlide", "mpt_VibratoTypeChange", "openmpt_unittest_test", "xmp_data_jack", "xmp_inside_out",
     "xmp_mm2flash", "xmp_pattern_jump_mpt_break", "xmp_pattern_jump_st3_break", "xmp_pattern_loop_imf_breakjump",
     "xmp_pattern_loop_mpt_breakjump", "xmp_pattern_loop_st301", "xmp_pattern_loop_st301_breakjump",
     "xmp_pattern_loop_st321_breakjump",

@@ -295,4 +295,84 @@ TEST_F(PlayerProfileTest, ANoteWithoutInstrumentStartsAtTheLastOffset) {
         EXPECT_EQ(offsets, c.offsets) << (c.profile == &playerProfile ? "player" : "show");
     }
 }
+
+TEST_F(PlayerProfileTest, OneParameterMemoryPerChannelAsSt3) {
+    // After a command with a parameter, D, E, F, I, J, K, L, Q, R and S with
+    // parameter 0 take it. A note with H82, then D00 on row 1: openmpt123 and
+    // xmp slide as D82 (down by 2 per tick); after QC4, S00 is SC4 (the note is
+    // cut on tick 4). The show: D00 takes D's own memory (1 after a load) and
+    // S00 does nothing.
+    struct Case {
+        int command, parameter;  // on row 0, with the note
+        int zeroCommand;         // on row 1, parameter 0
+        std::vector<int> player, show;  // volume on row 1's first 5 ticks
+    };
+    const Case cases[] = {
+        {8, 0x82, 4, {64, 62, 60, 58, 56}, {63, 62, 61, 60, 59}},
+        {17, 0xC4, 19, {64, 64, 64, 64, 0}, {64, 64, 64, 64, 64}},
+    };
+    for (const Case& c : cases) {
+        TestModule m;
+        m.patterns[0] = {noteCell(0, 0, 0x40, c.command, c.parameter), commandCell(1, 0, c.zeroCommand, 0)};
+        for (const PlayerProfile* profile : {&playerProfile, &showProfile}) {
+            const bool player = profile == &playerProfile;
+            ASSERT_TRUE(start(m, 0, *profile));
+            const TickTrace t = trace(30);
+            ASSERT_FALSE(t.keyOnTicks.empty());
+            const auto row1 = t.volume.begin() + t.keyOnTicks[0] + 6;
+            EXPECT_EQ(std::vector<int>(row1, row1 + 5), player ? c.player : c.show)
+                << c.command << (player ? " player" : " show");
+        }
+    }
+}
+
+TEST_F(PlayerProfileTest, NoteCutOnTheRowsTickX) {
+    // A note with SC2, SC1, SC0 at speed 6: openmpt123 and xmp cut it on tick
+    // 2, on tick 1, and never.
+    struct Case {
+        int parameter, cutTick;  // -1: never
+    };
+    for (Case c : {Case{0xC2, 2}, Case{0xC1, 1}, Case{0xC0, -1}}) {
+        TestModule m;
+        m.patterns[0] = {noteCell(0, 0, 0x40, 19, c.parameter)};
+        ASSERT_TRUE(start(m, 0, playerProfile));
+        const std::vector<int> volume = trace(6).volume;
+        const auto cut = std::find(volume.begin(), volume.end(), 0);
+        EXPECT_EQ(cut == volume.end() ? -1 : int(cut - volume.begin()), c.cutTick) << std::hex << c.parameter;
+    }
+}
+
+TEST_F(PlayerProfileTest, VibratoMemoryAsSt3) {
+    // H and U share one memory, nibble by nibble. The periods of H82 then H08
+    // on the next row equal those of H82 then H88 (the speed of 0 keeps 8),
+    // and U00 after H1F plays U1F: openmpt123 plays both pairs of channels of
+    // the corpus's ParamMemory and VibratoTypeChange to silence (xmp too for
+    // the first and for U). The show: H08 is a speed of 0, U00 takes U's own
+    // memory (empty: no vibrato).
+    auto periodsOf = [&](int first, int command2, int second, const PlayerProfile& profile) {
+        TestModule m;
+        m.patterns[0] = {noteCell(0, 0, 0x40, 8, first), commandCell(1, 0, command2, second)};
+        EXPECT_TRUE(start(m, 0, profile));
+        return periods(14);
+    };
+    for (const PlayerProfile* profile : {&playerProfile, &showProfile}) {
+        const bool player = profile == &playerProfile;
+        EXPECT_EQ(periodsOf(0x82, 8, 0x08, *profile) == periodsOf(0x82, 8, 0x88, *profile), player);
+        EXPECT_EQ(periodsOf(0x1F, 21, 0x00, *profile) == periodsOf(0x1F, 21, 0x1F, *profile), player);
+    }
+}
+
+TEST_F(PlayerProfileTest, ASongPlaysTheSameWhateverPlayedBefore) {
+    // The same module twice in a row, with a vibrato whose position the first
+    // run leaves part-way: the player plays the second run as the first; the
+    // show carries the position over (as the 1990s player did).
+    TestModule m;
+    m.patterns[0] = {noteCell(0, 0, 0x40, 8, 0x35), commandCell(1, 0, 8, 0)};
+    for (const PlayerProfile* profile : {&playerProfile, &showProfile}) {
+        ASSERT_TRUE(start(m, 0, *profile));
+        const std::vector<uint32_t> first = periods(12);
+        ASSERT_TRUE(start(m, 0, *profile));
+        EXPECT_EQ(periods(12) == first, profile == &playerProfile);
+    }
+}
 }  // namespace
