@@ -1,8 +1,9 @@
-// One frame of each 3D scene, as its renderer draws it in the show: the
-// scene's own per-frame work (motion, meshes, maps) plus engineRenderFrame
-// and presentFrame, with the show's precalculated tables. Each counter
-// `percentOf70Hz` is the frame's share, in per cent, of the 14.3 ms that a
-// 70 Hz frame lasts.
+// The whole precalculation (all fourteen steps behind the progress bar; the
+// 386 took seconds), and one frame of each 3D scene, as its renderer draws it
+// in the show: the scene's own per-frame work (motion, meshes, maps) plus
+// engineRenderFrame and presentFrame, with the show's precalculated tables.
+// Each counter `percentOf70Hz` is the frame's share, in per cent, of the
+// 14.3 ms that a 70 Hz frame lasts.
 // The scenes move on by one frame per iteration, so the figure is an average
 // over the scene's motion. unseen:1 is the same frame as --from's fast-forward
 // runs it, nobody seeing it (framesUnseen): the motion without the drawing.
@@ -12,6 +13,8 @@
 
 #include "engine3d/pipeline.h"
 #include "engine3d/terrain.h"
+#include "platform/memory_pools.h"
+#include "quiet_precalculation.h"
 #include "scenes/blob_scene.h"
 #include "scenes/curl_scene.h"
 #include "scenes/opening_scene.h"
@@ -25,13 +28,18 @@
 namespace {
 constexpr double framePeriod = 1.0 / 70.086;  // seconds
 
-void precalculateOnce() {
-    static const bool done = [] {
+// Every step allocates afresh from the pools, so each round gives it all back.
+void BM_Precalculation(benchmark::State& state) {
+    QuietConsole quiet;
+    const size_t low = lowPool.free, high = highPool.free;
+    for (auto _ : state) {
         precalculate();
-        return true;
-    }();
-    (void)done;
+        lowPool.free = low;
+        highPool.free = high;
+    }
 }
+
+BENCHMARK(BM_Precalculation)->Unit(benchmark::kMillisecond);
 
 void runFrames(benchmark::State& state, void (*renderer)(), bool unseen) {
     framesUnseen = unseen;
