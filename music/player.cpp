@@ -132,8 +132,10 @@ bool musicStart(const uint8_t* module, size_t size, uint8_t options, const Playe
     }
     player.playing = 0;
     for (int c = 0; c < player.channelCount; c++) resetChannel(c);
-    // The player starts a song as if nothing had played before it: the same
-    // song renders the same after a length pass or another song.
+    // Departure (player): a song starts as if nothing had played before it, so
+    // the same song renders the same after a length pass or another song (the
+    // render inherited the length pass's vibrato positions). The show keeps
+    // the carried-over fields listed at resetChannel.
     if (profile.freshChannelsOnLoad)
         for (ChannelState& c : channelState) c = ChannelState{};
     player.rowRepeat = 1;
