@@ -55,11 +55,12 @@ Layout layout;
 
 // Every instrument slot starts at the default C2 speed and full volume; a load
 // overwrites only the slots of its own instruments.
+void resetInstrumentTables() {
+    std::fill(std::begin(instrumentC2Speed), std::end(instrumentC2Speed), 8363u);
+    std::fill(std::begin(instrumentVolume), std::end(instrumentVolume), uint8_t{64});
+}
 struct InstrumentTablesStart {
-    InstrumentTablesStart() {
-        std::fill(std::begin(instrumentC2Speed), std::end(instrumentC2Speed), 8363u);
-        std::fill(std::begin(instrumentVolume), std::end(instrumentVolume), uint8_t{64});
-    }
+    InstrumentTablesStart() { resetInstrumentTables(); }
 } instrumentTablesStart;
 
 // Extra buffers for samples converted under the player profile.
@@ -286,6 +287,10 @@ bool loadModule(const uint8_t* module, size_t size, const PlayerProfile& profile
     convertedBytes = 0;
     std::memset(slot16Bit, 0, sizeof slot16Bit);
     std::fill(std::begin(instrumentIsSample), std::end(instrumentIsSample), false);
+    // Departure: the slots past this module's instruments are those of a fresh
+    // start, not what an earlier load in the same process left there (a note
+    // naming instrument 9 of an 8-instrument song took the last song's volume).
+    resetInstrumentTables();
     for (uint16_t n = layout.instrumentCount; n >= 1; n--)
         if (!loadInstrument(n, profile, error)) return false;
 

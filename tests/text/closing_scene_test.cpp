@@ -29,7 +29,13 @@ protected:
         precalculateOnce();
         composeClosingPicture();
     }
-    void SetUp() override { std::memset(plasmaPhase, 0, sizeof plasmaPhase); }
+    // Each case starts as the show's closing does: the plasma at rest and a
+    // screen that composeClosingPicture left cleared (the scene never writes
+    // the letterbox rows, so a case before may not leave them lit).
+    void SetUp() override {
+        std::memset(plasmaPhase, 0, sizeof plasmaPhase);
+        clearScreens();
+    }
     static uint8_t card(int x, int y) { return closingPicture[y * 320 + x]; }
 };
 
