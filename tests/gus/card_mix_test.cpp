@@ -120,6 +120,11 @@ struct ReferenceCard {
     }
 };
 
+// The interrupt of the tests below (changingInterrupt) draws from its own
+// generator; whether it may change the voice count is each test's choice.
+std::mt19937 interruptRng;
+bool changeVoiceCount = true;
+
 class CardMixTest : public ::testing::Test {
 protected:
     Gf1Card card{0x240};
@@ -131,6 +136,7 @@ protected:
         voiceCount = 14;
         gusReset();
         gusOut(gusMixControl, 9);
+        changeVoiceCount = true;  // whatever the test before left
     }
     void TearDown() override { setPortBlock(previous); }
     uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); }
@@ -179,7 +185,34 @@ protected:
         if (pick(2)) control = 8;
         setRegister8(regVoiceControl, static_cast<uint8_t>(control | (wide ? 4 : 0)));
     }
+    // Fourteen random voices playing, timer 1 running: the start of the tests
+    // that run two cards alike under changingInterrupt.
+    void startTimedVoices() {
+        fillMemory();
+        for (int v = 0; v < 14; ++v) programVoice(v);
+        setRegister8(regActiveVoices, 0xCD);
+        setRegister8(regReset, 7);
+        setRegister8(regTimer1Count, 206);
+        armTimer1();
+    }
+    // Random render call sizes, a quarter of them 0 to 2 frames.
+    std::vector<uint32_t> callSizes() {
+        std::vector<uint32_t> sizes;
+        for (int chunk = 0; chunk < 40; ++chunk) sizes.push_back(pick(4) == 0 ? pick(3) : 1 + pick(900));
+        return sizes;
+    }
 };
+
+// Every voice's state after each call, as two cards recorded them, the same.
+void expectSameVoices(const std::vector<Gf1Voice>& want, const std::vector<Gf1Voice>& got, int round) {
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        const Gf1Voice &a = want[i], &b = got[i];
+        ASSERT_TRUE(a.position == b.position && a.positionFine == b.positionFine && a.control == b.control &&
+                    a.volume == b.volume && a.rampControl == b.rampControl && a.rampWait == b.rampWait)
+            << "round " << round << ", after call " << i / Gf1Card::voiceSlots << ", voice " << i % Gf1Card::voiceSlots;
+    }
+}
 
 TEST_F(CardMixTest, StretchesGiveTheFrameByFrameOutputToTheBit) {
     for (int round = 0; round < 100; ++round) {
@@ -235,8 +268,6 @@ TEST_F(CardMixTest, Avx2KernelsAddWhatThePortableOnesAdd) {
 // then a change the mix must follow: a ramp from the volume it reads back, a
 // new pitch and position, a byte of card memory, another voice count (the
 // card's rate and its resampling), a stretch held in reset.
-std::mt19937 interruptRng;
-bool changeVoiceCount = true;
 void changingInterrupt() {
     auto pick = [](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(interruptRng); };
     gusIn(gusIrqStatus);
@@ -297,7 +328,6 @@ TEST_F(CardMixTest, LongRenderCallsGiveWhatOneFrameCallsGive) {
                 << "round " << round << ", voice " << v;
         }
     }
-    changeVoiceCount = true;
 }
 
 TEST_F(CardMixTest, ACopyReplayingWhatACardRecordedMakesTheCardsOwnSamples) {
@@ -307,15 +337,9 @@ TEST_F(CardMixTest, ACopyReplayingWhatACardRecordedMakesTheCardsOwnSamples) {
     // the copy must make the mixing card's samples to the bit.
     for (int round = 0; round < 20; ++round) {
         changeVoiceCount = round % 2 == 0;  // odd rounds stay at the output rate throughout
-        fillMemory();
-        for (int v = 0; v < 14; ++v) programVoice(v);
-        setRegister8(regActiveVoices, 0xCD);
-        setRegister8(regReset, 7);
-        setRegister8(regTimer1Count, 206);
-        armTimer1();
+        startTimedVoices();
         Gf1Card mixing = card, keeping = card;
-        std::vector<uint32_t> sizes;
-        for (int chunk = 0; chunk < 40; ++chunk) sizes.push_back(pick(4) == 0 ? pick(3) : 1 + pick(900));
+        const std::vector<uint32_t> sizes = callSizes();
 
         auto run = [&](Gf1Card& c, std::vector<int16_t>* out, std::vector<Gf1Voice>& states) {
             setPortBlock(&c);
@@ -356,13 +380,8 @@ TEST_F(CardMixTest, ACopyReplayingWhatACardRecordedMakesTheCardsOwnSamples) {
             EXPECT_GT(secondPart.size(), 0u);
         }
 
-        ASSERT_EQ(mixedStates.size(), keptStates.size());
-        for (size_t i = 0; i < mixedStates.size(); ++i) {
-            const Gf1Voice &a = mixedStates[i], &b = keptStates[i];
-            ASSERT_TRUE(a.position == b.position && a.positionFine == b.positionFine && a.control == b.control &&
-                        a.volume == b.volume && a.rampControl == b.rampControl && a.rampWait == b.rampWait)
-                << "round " << round << ", after chunk " << i / Gf1Card::voiceSlots << ", voice " << i % Gf1Card::voiceSlots;
-        }
+        expectSameVoices(mixedStates, keptStates, round);
+        if (HasFatalFailure()) return;
         EXPECT_EQ(keeping.cardFramesMixed(), mixing.cardFramesMixed()) << "round " << round;
         ASSERT_EQ(got, want) << "round " << round;
         ASSERT_EQ(inParts, want) << "round " << round;
@@ -374,16 +393,14 @@ TEST_F(CardMixTest, ACardThatKeptTimeOnlyMixesOnAsIfItHadMixedThroughout) {
     // other only keeps time for a first part of the render calls. From then
     // on both make the same samples, with the same voices, to the bit; the
     // keeping card heard the same interrupts (the music's clock) meanwhile.
+    int resampledRounds = 0;
     for (int round = 0; round < 20; ++round) {
-        fillMemory();
-        for (int v = 0; v < 14; ++v) programVoice(v);
-        setRegister8(regActiveVoices, 0xCD);
-        setRegister8(regReset, 7);
-        setRegister8(regTimer1Count, 206);
-        armTimer1();
+        // Odd rounds stay at the output rate; even ones change the voice
+        // count, and calls below it are mixed all the same while keeping time.
+        changeVoiceCount = round % 2 == 0;
+        startTimedVoices();
         Gf1Card mixing = card, keeping = card;
-        std::vector<uint32_t> sizes;
-        for (int chunk = 0; chunk < 40; ++chunk) sizes.push_back(pick(4) == 0 ? pick(3) : 1 + pick(900));
+        const std::vector<uint32_t> sizes = callSizes();
         const size_t heardFrom = 1 + pick(38);
 
         auto run = [&](Gf1Card& c, bool keepFirst, std::vector<int16_t>& out, std::vector<Gf1Voice>& states) {
@@ -404,15 +421,12 @@ TEST_F(CardMixTest, ACardThatKeptTimeOnlyMixesOnAsIfItHadMixedThroughout) {
         run(mixing, false, want, mixedStates);
         run(keeping, true, got, keptStates);
 
-        ASSERT_EQ(mixedStates.size(), keptStates.size());
-        for (size_t i = 0; i < mixedStates.size(); ++i) {
-            const Gf1Voice &a = mixedStates[i], &b = keptStates[i];
-            ASSERT_TRUE(a.position == b.position && a.positionFine == b.positionFine && a.control == b.control &&
-                        a.volume == b.volume && a.rampControl == b.rampControl && a.rampWait == b.rampWait)
-                << "round " << round << ", after chunk " << i / Gf1Card::voiceSlots << ", voice " << i % Gf1Card::voiceSlots;
-        }
+        expectSameVoices(mixedStates, keptStates, round);
+        if (HasFatalFailure()) return;
         EXPECT_EQ(keeping.cardFramesMixed(), mixing.cardFramesMixed()) << "round " << round;
         ASSERT_EQ(got, want) << "round " << round << ", heard from chunk " << heardFrom;
+        if (keeping.resampledCalls() > 0) ++resampledRounds;
     }
+    EXPECT_GT(resampledRounds, 0) << "no round went below the full rate";
 }
 }  // namespace
