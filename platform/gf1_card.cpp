@@ -280,8 +280,12 @@ void Gf1Card::advanceFrameTimer(uint32_t cardFrames) {
     }
 }
 
+void Gf1Card::keepTimeOnly(bool on) {
+    if (output != Output::none) output = on ? Output::fullRateSkipped : Output::mixed;
+}
+
 void Gf1Card::stopMixing(std::vector<CardEvent>* log) {
-    mixing = false;
+    output = Output::none;
     recording = log;
 }
 
@@ -301,15 +305,15 @@ void Gf1Card::applyReplayedWrites() {
 }
 
 void Gf1Card::replay(const CardEvent* events, size_t count, std::vector<int16_t>* out) {
-    const bool mixes = mixing;
-    mixing = mixes && out;
+    const Output made = output;
+    if (!out) output = Output::none;
     replayAt = events;
     replayEnd = events + count;
     applyReplayedWrites();  // what came before the first render call
     while (replayAt != replayEnd) {
         const CardEvent e = *replayAt++;
         if (e.kind == CardEvent::render) {
-            if (mixing) {
+            if (output != Output::none) {
                 const size_t at = out->size();
                 out->resize(at + 2 * static_cast<size_t>(e.value));
                 render(out->data() + at, e.value);
@@ -320,7 +324,7 @@ void Gf1Card::replay(const CardEvent* events, size_t count, std::vector<int16_t>
         applyReplayedWrites();
     }
     replayAt = replayEnd = nullptr;
-    mixing = mixes;
+    output = made;
 }
 
 void Gf1Card::produceCardFrames(int32_t* mix, uint32_t frames) {
@@ -357,7 +361,7 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
     if (recording) recording->push_back({CardEvent::render, 0, frames});
     const uint32_t rate = mixingRate(activeVoices());  // sampled once per call
     if (rate == outputRate) {
-        if (!mixing || timeOnly) {
+        if (output != Output::mixed) {
             produceCardFrames(nullptr, frames);
             return;
         }
@@ -370,7 +374,7 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
     // last two card frames, the output lagging the card by one card frame.
     ++lowRateCalls;
     const uint64_t pulls = (resamplePhase + static_cast<uint64_t>(frames) * rate) / outputRate;
-    if (!mixing) {  // the same card frames; the output's place between them moves on
+    if (output == Output::none) {  // the same card frames; the output's place between them moves on
         produceCardFrames(nullptr, static_cast<uint32_t>(pulls));
         resamplePhase = static_cast<uint32_t>((resamplePhase + static_cast<uint64_t>(frames) * rate) % outputRate);
         return;

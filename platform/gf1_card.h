@@ -86,19 +86,21 @@ public:
     // at its lower rate and the output is resampled to 44100 Hz.
     void render(int16_t* out, uint32_t frames);
 
-    // From now on the card makes no samples (render leaves `out` as it is) and
-    // only keeps time: its voices move and ramp, its timers run and interrupt
-    // as before, so whatever the driver reads is what it always read. When
-    // `log` is given, every port write and every stretch of frames is appended
-    // to it, for a copy of the card taken at this moment to replay.
+    // A card that only keeps time makes no samples (render leaves `out` as it
+    // is), but its voices move and ramp and its timers run and interrupt as
+    // before, so whatever the driver reads is what it always read. Two uses:
+    // keepTimeOnly, while `on`, for stretches nobody hears (the show's
+    // fast-forward to a music position): once off, the card mixes on from the
+    // very state a card that mixed throughout would have. That holds at the
+    // card's full rate (14 voices) only: below it the resampler holds the
+    // last two card frames mixed, so there the card mixes all the same.
+    // stopMixing, for good and at every rate, for a card whose sound is made
+    // elsewhere or not at all: with `log`, every port write and every stretch
+    // of frames from now on is appended to it, for a copy of the card taken at
+    // this moment to replay. keepTimeOnly does nothing on a card that stopped
+    // mixing.
+    void keepTimeOnly(bool on);
     void stopMixing(std::vector<CardEvent>* log);
-    // While `on`, render makes no samples (it leaves `out` as it is) and the
-    // card keeps time as a card that stopped mixing does; once off, it mixes
-    // on from the very state a card that mixed throughout would have. For
-    // stretches nobody hears (the show's fast-forward to a music position).
-    // Only at the card's full rate (14 voices): below it the resampler holds
-    // the last two card frames mixed, so there the card mixes all the same.
-    void keepTimeOnly(bool on) { timeOnly = on; }
     // The copy's side: plays `count` recorded events on this card, the writes
     // on its ports and each render call's stretches, and appends the output of
     // every render call to `out`: the samples the recording card would have
@@ -208,8 +210,10 @@ private:
     uint32_t windowStart = 0;                // the call's frame at accumulator[0]
     int32_t* mixOut = nullptr;
     uint64_t lowRateCalls = 0;
-    bool mixing = true;                      // false once stopMixing was called, or while replaying unmixed
-    bool timeOnly = false;                   // keepTimeOnly
+    // What render makes: every sample; none at the full rate (keepTimeOnly);
+    // none at all (stopMixing, or a replay without output).
+    enum class Output : uint8_t { mixed, fullRateSkipped, none };
+    Output output = Output::mixed;
     std::vector<CardEvent>* recording = nullptr;  // where a card that only keeps time records
     const CardEvent* replayAt = nullptr;     // replaying: the next event, and the end
     const CardEvent* replayEnd = nullptr;

@@ -13,10 +13,10 @@ void plugInSoundCard(uint16_t basePort);
 // Connects the card's interrupt line to `handler` (nullptr disconnects).
 // Every line number is accepted: the emulated card has no jumpers.
 void setSoundCardInterrupt(uint8_t irq, void (*handler)());
-// While `on`, the card makes no samples and only keeps time: its voices move
-// and ramp and its timer interrupts as always (Gf1Card::keepTimeOnly); once
-// off, it mixes on from the state it would have had mixing. Takes the
-// interrupt lock; nothing without a card.
+// While `on`, the card makes no samples at its full rate (14 voices) and only
+// keeps time: its voices move and ramp and its timer interrupts as always
+// (Gf1Card::keepTimeOnly); once off, it mixes on from the state it would have
+// had mixing. Takes the interrupt lock; nothing without a card.
 void soundCardKeepTimeOnly(bool on);
 // The card's mixing rate in Hz while `activeVoices` (14..32) voices are active.
 uint32_t soundCardMixingRate(int activeVoices);
