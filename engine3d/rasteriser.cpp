@@ -39,12 +39,19 @@ Reals real(int64_t a) {
     return Reals{d, d, d, d};
 }
 
-// Quotients truncated toward zero, exactly. Every dividend of the set-up is an
-// integer below 2^48 in magnitude and every divisor an integer below 2^49: the
-// correctly rounded quotient of two such doubles lies closer to the true one
-// than the true one lies to any other integer (at least 1/|d| away), so its
-// truncation is the integer quotient. Doubles divide in a few cycles, where a
-// 64-bit integer division stalls.
+// Quotients truncated toward zero, exactly. Whatever the vertices (any 32-bit
+// x, y and attributes, as the fuzz target gives them), every dividend of the
+// set-up is an integer of at most 2^47 in magnitude (a 32-bit difference,
+// times a row count below 2^16 or times 65536) and every divisor one below
+// 2^48 (a row count, a flat top's width below 2^33, or a 33-bit slope
+// difference times a row count). Both are exact in doubles, and so is their
+// product with a row count; the correctly rounded quotient is off the true one
+// by at most |q| 2^-53 < 2^-6 / |d|, less than the true one's distance to any
+// other integer (at least 1/|d|), so its truncation is the integer quotient.
+// Doubles divide in a few cycles, where a 64-bit integer division stalls.
+// Only for quotients within 32 bits: a 32-bit difference over a row count, or
+// scaled by a row count over a larger one. (A vector conversion of a value
+// out of range is undefined, and the sanitizers do not check it.)
 Lanes truncated(Reals q) { return (Lanes)__builtin_convertvector(q, SignedLanes); }
 // The same, for quotients that fit 32 bits only on triangles the PC could
 // draw.
