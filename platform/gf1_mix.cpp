@@ -7,12 +7,15 @@
 // to the mix; if running, it moves by frequency/1024 samples and handles the
 // loop end; if its ramp runs, the ramp steps when its wait is over. Mixing a
 // voice frame by frame like that is what the card is, but slow. So each voice
-// is mixed in stretches up to its next event (loop end, ramp step; register
-// writes fall between calls): over a stretch the gains are fixed and the
-// position moves in a straight line, and a branch-free kernel does the frames.
-// Only the frame where an event falls goes through stepFrame. A voice that
-// cannot be heard over a call (gain 0, or nothing but zero bytes within its
-// reach) adds nothing: it only moves its position and ramp, in closed form.
+// is mixed (mixVoice) for the frames it has lived since it was last settled,
+// which no register write falls within, in stretches up to its next event
+// (loop end, ramp step): over a stretch the gains are fixed and the position
+// moves in a straight line, and a branch-free kernel does the frames. A fade
+// that steps every frame is a stretch too, its gain read per frame from the
+// ramp's line. Only the frame where an event falls goes through stepFrame. A
+// voice that cannot be heard over those frames (gain 0, or nothing but zero
+// bytes within its reach) adds nothing: it only moves its position and ramp,
+// in closed form.
 // The sums are exact integers, so all of this gives the frame-by-frame
 // output to the bit (tests/gus/card_mix_test.cpp holds the two side by side).
 #include "platform/gf1_mix.h"
