@@ -555,13 +555,13 @@ const SetupRoutine setups[commandCount] = {
     volumeSetup,          // 33 set volume
 };
 
-}  // namespace
-
 // ST3's one parameter memory per channel: every non-zero parameter is kept,
 // and D, E, F, I, J, K, L, Q, R and S take it for a parameter of 0.
 bool takesSharedMemory(uint8_t command) {
     return (command >= 4 && command <= 6) || (command >= 9 && command <= 12) || (command >= 17 && command <= 19);
 }
+
+}  // namespace
 
 void setupCommand(int channel, uint8_t command, uint8_t parameter, bool hasNote, uint32_t oldPeriod) {
     if (command >= commandCount) return;
