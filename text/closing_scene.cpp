@@ -51,6 +51,16 @@ struct WaveOrbits {
     int16_t* run[plasmaWaveSize];    // per table entry: where its orbit's run continues from it
     int16_t values[plasmaWaveSize + 8 * plasmaColumns];  // the orbits, each followed by its repeat
 };
+// `values` holds up to 8 orbits' repeats: every column stride must be a
+// non-zero multiple of at most 8 modulo the table's size.
+constexpr bool orbitsFit() {
+    for (int32_t entries : plasmaColumnEntries) {
+        const int stride = entries & (plasmaWaveSize - 1);
+        if (stride == 0 || (stride & -stride) > 8) return false;
+    }
+    return true;
+}
+static_assert(orbitsFit());
 WaveOrbits orbits[waveCount];
 
 void layOutOrbits() {
