@@ -164,6 +164,12 @@ void soundAsidePassOn() {
 
 void soundAsideFinish() {
     if (!copyCount) return;
+    {
+        // The card records nothing more: once the copies are gone, nothing
+        // would hand it on, and `recorded` would only grow.
+        InterruptsOff off;
+        if (Gf1Card* card = soundCard()) card->stopMixing(nullptr);
+    }
     handOn();
     joinCopies();
 }
