@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     installStopSignals();
+    // An output on standard output keeps it to itself: the console moves to stderr.
+    for (const std::string* name : {&runOptions.wavFile, &runOptions.videoFile, &runOptions.traceFile})
+        if (!name->empty() && namesStandardOutput(*name)) consoleToErrorStream();
     if (!openOutputs()) return 1;
 
     runProgram();

@@ -10,6 +10,7 @@ namespace {
 // forward move can write the same characters again instead of an escape code.
 ConsoleLine shown;
 std::string heldNotes;  // consoleNote lines waiting for the console's line end
+std::FILE* stream = stdout;  // where the console's text goes
 
 void writeNotes() {
     std::fputs(heldNotes.c_str(), stderr);
@@ -20,11 +21,16 @@ void writeNotes() {
 
 void consoleWrite(std::string_view text) {
     for (char c : text) {
-        std::fputc(c, stdout);
+        std::fputc(c, stream);
         shown.put(c);
     }
-    std::fflush(stdout);
+    std::fflush(stream);
     if (!heldNotes.empty() && shown.text.empty()) writeNotes();
+}
+
+void consoleToErrorStream() {
+    std::fflush(stdout);
+    stream = stderr;
 }
 
 void consoleNote(std::string line) {
@@ -48,8 +54,8 @@ void consoleMoveCursor(int columns) {
         }
     }
     // Written directly: the shadow line was updated above.
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    std::fflush(stream);
 }
 
 void consoleBreakLine() {

@@ -6,6 +6,10 @@
 #include <string_view>
 
 void consoleWrite(std::string_view text);
+// From here on the console's text goes to stderr instead of stdout: for a run
+// whose standard output carries one of its files (`--wav /dev/stdout`), which
+// the banner and progress line would otherwise corrupt.
+void consoleToErrorStream();
 // Move the cursor along the current line: back with backspaces, forward by
 // writing again the characters already shown there.
 void consoleMoveCursor(int columns);

@@ -208,6 +208,13 @@ bool makeDirectories(const std::string& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
+bool namesStandardOutput(const std::string& path) {
+    struct stat named {}, out {};
+    // A device (a terminal, /dev/null) mixes or drops whatever reaches it anyway.
+    return stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 && !S_ISCHR(out.st_mode) &&
+           named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+}
+
 namespace {
 std::atomic<bool> outputLost{false};
 }

@@ -70,6 +70,10 @@ private:
 // whole (nothing is left behind then). `why` receives the reason when given.
 bool writeWholeFile(const std::string& path, const void* data, size_t bytes, std::string* why = nullptr);
 bool makeDirectories(const std::string& path);
+// True when `path` reaches the very file or pipe that the process's standard
+// output is (/dev/stdout, /dev/fd/1, or the file stdout was redirected to),
+// unless that is a device such as a terminal or /dev/null.
+bool namesStandardOutput(const std::string& path);
 
 // A path that another program writes (an encoder's output) and that must not
 // outlive a stopped run: registered until forgetTemporaryFile.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -285,4 +286,35 @@ TEST(Outputs, TheVideoProgressLineLeavesTheRunAsItWas) {
     const std::string a = readAll((dir / "a.wav").string());
     EXPECT_EQ(44u + 300ull * 44100 * 359200 / 25175000 * 4, a.size());
     EXPECT_TRUE(a == readAll((dir / "b.wav").string()));
+}
+
+// An output named as the process's standard output (a file it was redirected
+// to, or a pipe) gets that stream to itself: the banner and progress line go to
+// stderr instead of ahead of the WAV's header or among the trace's lines.
+TEST(Outputs, AnOutputOnStandardOutputKeepsItToItself) {
+    struct Case {
+        const char* name;
+        const char* command;
+        const char* file;   // where the output ends up
+        const char* start;  // its first bytes
+    };
+    const Case cases[] = {
+        {"wav-file", "$MORVIK --headless --max-frames 10 --wav /dev/stdout", "stdout.txt", "RIFF"},
+        {"trace-fd", "$MORVIK --headless --max-frames 10 --trace /dev/fd/1", "stdout.txt", "{\"frame\":1,"},
+        {"wav-pipe", "$MORVIK --headless --max-frames 10 --wav /proc/self/fd/1 | cat >piped.wav", "piped.wav",
+         "RIFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = caseFolder(std::string("stdout-") + c.name);
+        Result r = runIn(dir, "", c.command);
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(c.start, readAll((dir / c.file).string()).substr(0, std::strlen(c.start)));
+        EXPECT_NE(std::string::npos, r.err.find("Sound device: No sound")) << r.err;
+    }
+    // Without an output there, the console stays on stdout.
+    fs::path dir = caseFolder("stdout-console");
+    Result r = runIn(dir, "", "$MORVIK --headless --max-frames 10 --trace t.json");
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, readAll((dir / "stdout.txt").string()).find("Sound device: No sound"));
 }
