@@ -372,7 +372,7 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
     }
     // Fewer card frames than output frames: linear interpolation between the
     // last two card frames, the output lagging the card by one card frame.
-    ++lowRateCalls;
+    ++resampledCallCount;
     const uint64_t pulls = (resamplePhase + static_cast<uint64_t>(frames) * rate) / outputRate;
     if (output == Output::none) {  // the same card frames; the output's place between them moves on
         produceCardFrames(nullptr, static_cast<uint32_t>(pulls));

@@ -112,7 +112,7 @@ public:
     // Render calls made so far at a mixing rate below the output's (more than
     // 14 active voices), whose output is resampled: their output also depends
     // on the last two card frames of the call before.
-    uint64_t resampledCalls() const { return lowRateCalls; }
+    uint64_t resampledCalls() const { return resampledCallCount; }
 
     // The mixing rate for the given number of active voices (14..32).
     static uint32_t mixingRate(int activeVoices);
@@ -209,7 +209,7 @@ private:
     uint32_t scaledTo = 0;                   // frames of the call scaled into mixOut
     uint32_t windowStart = 0;                // the call's frame at accumulator[0]
     int32_t* mixOut = nullptr;
-    uint64_t lowRateCalls = 0;
+    uint64_t resampledCallCount = 0;         // resampledCalls
     // What render makes: every sample; none at the full rate (keepTimeOnly);
     // none at all (stopMixing, or a replay without output).
     enum class Output : uint8_t { mixed, fullRateSkipped, none };
