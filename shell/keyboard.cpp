@@ -10,7 +10,9 @@ const uint8_t* capturePalette = blackPalette;
 }
 
 void keyboardInterrupt(uint8_t scanCode) {
-    uint8_t code = scanCode & 0x7F;  // release counts as press
+    // Faithful: the release flag is dropped, so a release acts as a press and one
+    // tap of S writes the capture twice.
+    uint8_t code = scanCode & 0x7F;
     if (code == scanEscape)
         quitRequested.store(1);
     else if (code == scanS)
