@@ -36,6 +36,19 @@ export function serveFolder(dir, port = 0) {
 
 if (import.meta.url === pathToFileURL(resolve(process.argv[1] || '')).href) {
   const [dir, port] = process.argv.slice(2);
-  const { url } = await serveFolder(dir, Number(port) || 8016);
-  console.log(`Serving ${dir} on ${url}/morvik.html (Ctrl+C ends it)`);
+  const wanted = Number(port) || 8016;
+  try {
+    await readFile(join(dir || '.', 'morvik.html'));
+  } catch {
+    console.error(`serve-web: ${dir}/morvik.html is missing; build the page first (scripts/web.sh --build-only)`);
+    process.exit(1);
+  }
+  try {
+    const { url } = await serveFolder(dir, wanted);
+    console.log(`Serving ${dir} on ${url}/morvik.html (Ctrl+C ends it)`);
+  } catch (e) {
+    const why = e.code === 'EADDRINUSE' ? 'is already in use' : `cannot be opened (${e.message})`;
+    console.error(`serve-web: port ${wanted} on 127.0.0.1 ${why}; choose another with MORVIK_WEB_PORT=N`);
+    process.exit(1);
+  }
 }
