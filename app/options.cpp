@@ -166,6 +166,17 @@ ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& 
             return fail("unknown option " + std::string(arg) + " (see --help)");
         }
     }
+    if (result.command == Command::exportAssets) {
+        // The export runs no show: an output or a script for one would be
+        // dropped without a word.
+        const std::pair<const char*, bool> showOnly[] = {
+            {"--wav", !options.wavFile.empty()}, {"--video", !options.videoFile.empty()},
+            {"--trace", !options.traceFile.empty()}, {"--png", !options.pngDir.empty()},
+            {"--press", !options.presses.empty()}, {"--from", options.startFrom},
+            {"--max-frames", options.maxFrames != 0}, {"--fault", options.fault != FaultKind::none}};
+        for (const auto& [name, given] : showOnly)
+            if (given) return fail(std::string("--export-assets writes the assets and exits; ") + name + " needs a run of the show");
+    }
     if (!options.pngDir.empty() && options.pngEvery == 0 && options.pngAt.empty())
         return fail("--png needs --every N or --at LIST");
     if (options.pngDir.empty() && (options.pngEvery || !options.pngAt.empty()))

@@ -63,6 +63,9 @@ TEST(Options, BadOptionsNameTheOption) {
         // Two outputs of one name would leave only the last one written.
         {{"--wav", "run.out", "--trace", "./run.out"}, "--wav and --trace name the same file (./run.out)"},
         {{"--video", ".//v.mp4", "--wav", "v.mp4"}, "--wav and --video name the same file"},
+        // The export runs no show, so what only a show writes would be lost.
+        {{"--export-assets", "a", "--wav", "w.wav"}, "--export-assets writes the assets and exits; --wav"},
+        {{"--from", "3,0", "--export-assets", "a"}, "--from"},
     };
     for (const Case& c : cases) {
         RunOptions o;
