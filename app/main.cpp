@@ -3,7 +3,7 @@
 // Exit status: 0 the show ended (script or Escape) and every output is whole;
 // 1 an output could not be opened or was lost during the run (named on
 // stderr); 2 a usage error; 70 the exception screen; 128 + the signal's number
-// (130, 143) after SIGINT or SIGTERM, with every output finished up to that frame.
+// (130, 143, 129) after SIGINT, SIGTERM or SIGHUP, with every output finished up to that frame.
 #include <cstdio>
 #include <cstdlib>
 #include <new>

@@ -45,7 +45,8 @@ const char morvikHelp[] =
     "\n"
     "exit status: 0 the show ended and every output is whole; 1 an output could not\n"
     "be written (named on stderr); 2 a usage error; 70 the exception screen;\n"
-    "130 or 143 stopped by SIGINT or SIGTERM, the outputs finished up to that frame.\n";
+    "130, 143 or 129 stopped by SIGINT, SIGTERM or SIGHUP, the outputs finished up to\n"
+    "that frame.\n";
 
 namespace {
 bool parseNumber(std::string_view text, uint32_t& out) {

@@ -69,8 +69,8 @@ int renderModule(const LoadedModuleArgs& args) {
     if (length.end == SongEnd::notPlaying)
         std::fprintf(stderr, "morvik-s3m: %s: the order list names no pattern; the WAV is empty\n", args.path.c_str());
 
-    // The WAV is written whole or not at all (platform/files.h). SIGINT or
-    // SIGTERM ends the render where it stands, with a WAV of what was played.
+    // The WAV is written whole or not at all (platform/files.h). SIGINT,
+    // SIGTERM or SIGHUP ends the render where it stands, with a WAV of what was played.
     installStopSignals();
     WavFile wav;
     if (!wav.open(args.outputPath)) {

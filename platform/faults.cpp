@@ -95,7 +95,7 @@ void installFaultHandlers(FaultHandler handler) {
     struct sigaction sa {};
     sa.sa_sigaction = onFault;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGFPE, SIGTRAP, SIGILL, SIGSEGV, SIGBUS, SIGINT, SIGTERM}) sigaddset(&sa.sa_mask, sig);
+    for (int sig : {SIGFPE, SIGTRAP, SIGILL, SIGSEGV, SIGBUS, SIGINT, SIGTERM, SIGHUP}) sigaddset(&sa.sa_mask, sig);
     // A fault inside the handler itself ends the program the ordinary way.
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     for (int sig : {SIGFPE, SIGTRAP, SIGILL, SIGSEGV, SIGBUS}) sigaction(sig, &sa, nullptr);

@@ -9,7 +9,7 @@ namespace {
 KeyHandler keyHandler = nullptr;
 bool stopDelivered = false;
 
-// SIGINT or SIGTERM: the run ends as Escape pressed now would end it.
+// SIGINT, SIGTERM or SIGHUP: the run ends as Escape pressed now would end it.
 void deliverStop() {
     if (stopDelivered || !keyHandler || !stopSignal()) return;
     stopDelivered = true;

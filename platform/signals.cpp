@@ -31,9 +31,13 @@ void installStopSignals() {
     sigemptyset(&sa.sa_mask);
     sigaddset(&sa.sa_mask, SIGINT);
     sigaddset(&sa.sa_mask, SIGTERM);
+    sigaddset(&sa.sa_mask, SIGHUP);
     sa.sa_flags = SA_RESTART;  // a write or a wait goes on; the main loop looks at the flag
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // By default a closed terminal (or a lost ssh session) would kill the run on
+    // the spot and leave its temporary files behind.
+    sigaction(SIGHUP, &sa, nullptr);
     signal(SIGXFSZ, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
 }

@@ -1,5 +1,5 @@
-// Signals that end a run from outside: SIGINT (Ctrl-C) and SIGTERM (a window
-// manager, a shell's kill) end it as Escape does, so every output is finished
+// Signals that end a run from outside: SIGINT (Ctrl-C), SIGTERM (a window
+// manager, a shell's kill) and SIGHUP (the terminal closed) end it as Escape does, so every output is finished
 // up to that frame; the program then exits with 128 + the signal's number.
 // A second such signal while the outputs are being finished stops at once:
 // temporary files and the encoder are removed, nothing half-written is left.
@@ -14,7 +14,7 @@
 void installStopSignals();
 // 0, or the signal that asked the run to stop.
 int stopSignal();
-// The exit status of a run that a signal stopped (130, 143), or 0.
+// The exit status of a run that a signal stopped (130, 143, 129), or 0.
 int stopExitStatus();
 // A helper process (the video encoder) that a second signal kills; -1 for none.
 void watchChildProcess(pid_t pid);

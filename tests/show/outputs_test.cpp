@@ -179,11 +179,11 @@ TEST(Outputs, TheCaptureIsAColourMappedTgaAndALinkAtItsNameIsReplaced) {
     EXPECT_EQ(0u, readAll(out).find("TGA 320 200 PseudoClass")) << readAll(out);  // colour-mapped
 }
 
-// SIGINT (sent to morvik's process group, as a terminal's Ctrl-C is) and
-// SIGTERM end the run as Escape does, with every output finished.
+// SIGINT (sent to morvik's process group, as a terminal's Ctrl-C is), SIGTERM
+// and SIGHUP (a closed terminal) end the run as Escape does, with every output finished.
 TEST(Outputs, AStopSignalFinishesEveryOutput) {
-    for (int sig : {SIGINT, SIGTERM}) {
-        fs::path dir = caseFolder(sig == SIGINT ? "sigint" : "sigterm");
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        fs::path dir = caseFolder("signal-" + std::to_string(sig));
         std::string exe = bin("morvik");
         const char* argv[] = {exe.c_str(), "--headless", "--wav", "w.wav", "--video", "v.mp4", "--trace", "t.jsonl",
                               nullptr};
@@ -214,7 +214,7 @@ TEST(Outputs, AStopSignalFinishesEveryOutput) {
         if (sig == SIGINT)
             kill(-pid, SIGINT);  // the whole group, as the terminal does
         else
-            kill(pid, SIGTERM);
+            kill(pid, sig);
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status)) << sig;
