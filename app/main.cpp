@@ -49,6 +49,7 @@ bool openOutputs() {
 }
 
 int main(int argc, char** argv) {
+    keepStandardStreamsOpen();
     ParsedCommand parsed = parseMorvikOptions(argc, argv, runOptions);
     switch (parsed.command) {
     case Command::usageError:

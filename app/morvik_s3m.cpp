@@ -12,6 +12,7 @@
 #include "music/module_loader.h"
 #include "music/player.h"
 #include "music/song_length.h"
+#include "platform/files.h"
 #include "platform/read_file.h"
 
 namespace {
@@ -65,6 +66,7 @@ int printInfo(const LoadedModuleArgs& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepStandardStreamsOpen();
     LoadedModuleArgs args;
     bool info = false;
     for (int i = 1; i < argc; i++) {

@@ -208,6 +208,17 @@ bool makeDirectories(const std::string& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
+void keepStandardStreamsOpen() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free number is fd itself, since those below it are open.
+        // Opened the other way round, so the stream still acts closed: writing
+        // stdout fails with EBADF (and `--version >&-` says so), reading stdin too.
+        const int null = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (null >= 0 && null != fd) ::close(null);
+    }
+}
+
 bool namesStandardOutput(const std::string& path) {
     struct stat named {}, out {};
     // A device (a terminal, /dev/null) mixes or drops whatever reaches it anyway.

@@ -70,6 +70,11 @@ private:
 // whole (nothing is left behind then). `why` receives the reason when given.
 bool writeWholeFile(const std::string& path, const void* data, size_t bytes, std::string* why = nullptr);
 bool makeDirectories(const std::string& path);
+// Holds the number of each of descriptors 0, 1 and 2 that is closed (a program
+// started with `>&-`) with /dev/null, opened so that the stream still fails as
+// a closed one does, so that no file opened later takes a standard stream's
+// number and receives the console's text or the error messages. First thing in main.
+void keepStandardStreamsOpen();
 // True when `path` reaches the very file or pipe that the process's standard
 // output is (/dev/stdout, /dev/fd/1, or the file stdout was redirected to),
 // unless that is a device such as a terminal or /dev/null.

@@ -318,3 +318,21 @@ TEST(Outputs, AnOutputOnStandardOutputKeepsItToItself) {
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_NE(std::string::npos, readAll((dir / "stdout.txt").string()).find("Sound device: No sound"));
 }
+
+// Started with a standard stream closed, the program does not hand that
+// descriptor's number to an output file, where the console's text or the error
+// messages would land inside the WAV or the trace.
+TEST(Outputs, AClosedStandardStreamIsNotTakenByAnOutput) {
+    // 5 frames at 70.086 Hz: 5 * 44100 * 359200 / 25175000 sample frames.
+    const size_t wavBytes = 44 + 5ull * 44100 * 359200 / 25175000 * 4;
+    for (const char* closing : {">&-", "2>&-", ">&- 2>&-"}) {
+        SCOPED_TRACE(closing);
+        fs::path dir = caseFolder("closed-stream");
+        Result r = runIn(dir, "", std::string("$MORVIK --headless --max-frames 5 --wav w.wav --trace t.json ") + closing);
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(wavBytes, readAll((dir / "w.wav").string()).size());
+        const std::string trace = readAll((dir / "t.json").string());
+        EXPECT_EQ(0u, trace.find("{\"frame\":1,")) << trace;
+        EXPECT_EQ(std::string::npos, trace.find("Sound device")) << trace;
+    }
+}
