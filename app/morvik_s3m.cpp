@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(a, "--loop")) {
             args.loop = true;
         } else if (!std::strcmp(a, "-o")) {
-            if (i + 1 >= argc) {
+            if (i + 1 >= argc || !*argv[i + 1]) {
                 std::fprintf(stderr, "morvik-s3m: -o needs a file name\n%s", usage);
                 return 2;
             }
@@ -98,8 +98,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "morvik-s3m: --info and -o cannot be combined\n%s", usage);
         return 2;
     }
-    if (args.path.empty() || (!info && args.outputPath.empty())) {
+    if (argc == 1) {
         std::fputs(usage, stderr);
+        return 2;
+    }
+    if (args.path.empty() || (!info && args.outputPath.empty())) {
+        const char* missing =
+            args.path.empty() ? "name the module to read" : "--info or -o OUT.wav says what to do with it";
+        std::fprintf(stderr, "morvik-s3m: %s\n%s", missing, usage);
         return 2;
     }
     if (!args.outputPath.empty() && outputReplacesInput(args.path, args.outputPath)) {

@@ -54,7 +54,9 @@ TEST(S3mInfo, RefusesWhatItCannotPlay) {
         {"no_such_file.s3m --info", "no_such_file.s3m: No such file or directory", 1},
         {". --info", ".: is a directory", 1},
         {"info_bad.s3m --bogus", "unknown option --bogus", 2},
-        {"info_bad.s3m", "usage:", 2},
+        {"info_bad.s3m", "morvik-s3m: --info or -o OUT.wav says what to do with it\nusage:", 2},
+        {"--info", "morvik-s3m: name the module to read\nusage:", 2},
+        {"info_bad.s3m -o ''", "morvik-s3m: -o needs a file name", 2},
     };
     for (const Case& c : cases) {
         const ToolRun run = runTool(c.arguments);
