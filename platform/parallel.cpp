@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -109,9 +111,15 @@ Pool& pool() {
 int parallelHelpers() { return pool().helpers; }
 
 int machineThreads() {
+    // A whole number is taken (below 1 as 1, a huge one as large); anything else
+    // (empty, "abc", "2x") is not a setting, and the cores are counted as unset.
     const char* setting = std::getenv("MORVIK_THREADS");
-    const int wanted = setting ? std::atoi(setting) : usableCores();
-    return std::max(wanted, 1);
+    const char* end = setting ? setting + std::strlen(setting) : nullptr;
+    long long wanted = 0;
+    const auto [stop, error] = setting ? std::from_chars(setting, end, wanted) : std::from_chars_result{};
+    if (!setting || stop == setting || stop != end) return std::max(usableCores(), 1);
+    if (error == std::errc::result_out_of_range) wanted = *setting == '-' ? 1 : 1 << 16;
+    return static_cast<int>(std::clamp(wanted, 1LL, 1LL << 16));
 }
 
 void runParallel(int count, ParallelJob job, void* context) {

@@ -15,6 +15,6 @@ void runParallel(int count, ParallelJob job, void* context);
 // Helper threads in use: 0 runs every job on the caller (MORVIK_THREADS=1,
 // or a machine with one core).
 int parallelHelpers();
-// Threads the process may keep busy in all: MORVIK_THREADS when set, else the
-// cores it may run on (at least 1). Starts no thread.
+// Threads the process may keep busy in all: MORVIK_THREADS when set to a whole
+// number (at least 1), else the cores it may run on (at least 1). Starts no thread.
 int machineThreads();
