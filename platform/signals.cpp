@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <atomic>
 
@@ -19,6 +20,13 @@ void onStopSignal(int sig) {
         // The second one: stop now. Only async-signal-safe calls from here.
         stopWatchedChild();
         removeTemporaryFiles();
+        // Said, so that the status (the same as a finished stop's) is not read as
+        // every output being whole.
+        static const char said[] = ": stopped at once; the outputs not yet finished are removed\n";
+        const char* name = program_invocation_short_name;
+        (void)!write(STDERR_FILENO, "\n", 1);
+        (void)!write(STDERR_FILENO, name, strlen(name));
+        (void)!write(STDERR_FILENO, said, sizeof said - 1);
         _exit(128 + sig);
     }
     stopRequested = sig;

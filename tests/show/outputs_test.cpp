@@ -336,3 +336,17 @@ TEST(Outputs, AClosedStandardStreamIsNotTakenByAnOutput) {
         EXPECT_EQ(std::string::npos, trace.find("Sound device")) << trace;
     }
 }
+
+// A second Ctrl-C stops at once: what was not finished is removed, and the
+// run says so, since its status alone reads as a stop with every output whole.
+TEST(Outputs, ASecondStopSignalRemovesTheUnfinishedAndSaysSo) {
+    fs::path dir = caseFolder("second-signal");
+    Result r = runIn(dir, "",
+                     "$MORVIK --headless --png p --every 1 --wav w.wav & p=$!; "
+                     "until ls .w.wav.*.part >/dev/null 2>&1; do sleep 0.02; done; "
+                     "kill -INT $p; kill -INT $p; wait $p");
+    EXPECT_EQ(130, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("morvik: stopped at once; the outputs not yet finished are removed"))
+        << r.err;
+    for (const std::string& name : filesIn(dir)) EXPECT_EQ(std::string::npos, name.find(".part")) << name;
+}
