@@ -22,7 +22,9 @@ const char usage[] =
     "  --info      print a JSON summary (title, orders, patterns, instruments,\n"
     "              channels, speed, tempo, song length) and exit\n"
     "  -o FILE     render the song as a 44100 Hz 16-bit stereo WAV\n"
-    "  --loop      at the end of the order list go back to order 0 (rendering)\n";
+    "  --loop      at the end of the order list go back to order 0 (rendering)\n"
+    "  --version   print the version and exit\n"
+    "  --help      print this and exit\n";
 
 void putJsonString(const std::string& s) {
     std::putchar('"');
@@ -81,6 +83,9 @@ int main(int argc, char** argv) {
                 return 2;
             }
             args.outputPath = argv[++i];
+        } else if (!std::strcmp(a, "--version")) {
+            std::fputs("morvik-s3m " MORVIK_VERSION "\n", stdout);
+            return standardOutputWritten("morvik-s3m", "the version") ? 0 : 1;
         } else if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
             std::fputs(usage, stdout);
             return standardOutputWritten("morvik-s3m", "the help") ? 0 : 1;
