@@ -41,7 +41,10 @@ import sys
 import tempfile
 import wave
 
-import numpy as np
+try:
+    import numpy as np
+except ImportError:
+    sys.exit("measure.py: needs NumPy (Debian: apt-get install python3-numpy)")
 
 RATE = 44100
 # openmpt's row: 6 ticks, each a whole number of samples, 2.5/133 s rounded
