@@ -49,6 +49,8 @@ void selectSoundDevice() {
         soundOff = 1;
         return;
     }
+    // Faithful: any value, even an empty one or one without numbers, means a
+    // card (the emulated one answers at whatever port it names); there is no probe.
     const UltrasndValue v = readUltrasnd(value);
     // Device 1 is the Gravis Ultrasound; DMA channel 1 and rate 25000 are not
     // used by its driver. soundInit sets gusPort and gusIrq from these.
