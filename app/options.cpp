@@ -96,6 +96,8 @@ ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& 
             while (true) {
                 size_t comma = v.find(',');
                 if (!parseNumber(v.substr(0, comma), n)) return fail("--at needs comma-separated frame numbers");
+                // Frame 0 is start-up, in text mode: there is no picture to write.
+                if (n == 0) return fail("--at needs frame numbers from 1 (frame 0 is start-up, which has no picture)");
                 options.pngAt.push_back(n);
                 if (comma == std::string_view::npos) break;
                 v.remove_prefix(comma + 1);

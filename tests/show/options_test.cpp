@@ -49,6 +49,7 @@ TEST(Options, BadOptionsNameTheOption) {
         {{"--press", "esc"}, "--press"},
         {{"--press", "esc@"}, "--press"},
         {{"--at", "1,,2", "--png", "d"}, "--at"},
+        {{"--at", "5,0", "--png", "d"}, "--at needs frame numbers from 1"},
         {{"--png", "d"}, "--png"},
         {{"--every", "3"}, "--every"},
         {{"--scale", "0"}, "--scale"},
