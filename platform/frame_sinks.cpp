@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/frame_clock.h"
 #include "platform/png.h"
@@ -34,6 +35,7 @@ using Clock = std::chrono::steady_clock;
 // full disk) no further frame is tried.
 bool pngWanted = false;
 bool pngLost = false;
+std::vector<uint32_t> pngAtWritten;  // the --at frames written, to name those the run never showed
 
 // --video: one ffmpeg process, started with an argument vector (never through
 // a shell, so a file name is only a name) in a process group of its own (so
@@ -356,8 +358,10 @@ void frameSinksTake(uint32_t frame, const uint8_t* pixels, const uint8_t* palett
             char name[32];
             std::snprintf(name, sizeof name, "/frame-%05u.png", frame);
             std::string why;
-            if (!writeIndexedPng(runOptions.pngDir + name, screenWidthPixels, screenHeightPixels, pixels, screenWidthPixels, palette6,
-                                 256, &why)) {
+            if (writeIndexedPng(runOptions.pngDir + name, screenWidthPixels, screenHeightPixels, pixels, screenWidthPixels, palette6,
+                                256, &why)) {
+                pngAtWritten.push_back(frame);
+            } else {
                 pngLost = true;
                 reportLostOutput("--png: cannot write " + runOptions.pngDir + name + " (" + why +
                                  "); no further frames are written");
@@ -376,5 +380,19 @@ void frameSinksTake(uint32_t frame, const uint8_t* pixels, const uint8_t* palett
 
 bool closeFrameSinks() {
     const bool video = closeVideo();
+    // A frame asked for by number that the run never showed (past its end, or
+    // passed over by --from) is named, so that its missing file is not a puzzle.
+    if (pngWanted && !pngLost) {
+        std::vector<uint32_t> missing;
+        for (uint32_t frame : runOptions.pngAt)
+            if (std::find(pngAtWritten.begin(), pngAtWritten.end(), frame) == pngAtWritten.end() &&
+                std::find(missing.begin(), missing.end(), frame) == missing.end())
+                missing.push_back(frame);
+        if (!missing.empty()) {
+            std::string line = "morvik: --png: not shown in this run, so not written: frame";
+            for (size_t i = 0; i < missing.size(); ++i) line.append(i ? ", " : " ").append(std::to_string(missing[i]));
+            consoleNote(line.append("\n"));
+        }
+    }
     return video && !pngLost;
 }

@@ -350,3 +350,13 @@ TEST(Outputs, ASecondStopSignalRemovesTheUnfinishedAndSaysSo) {
         << r.err;
     for (const std::string& name : filesIn(dir)) EXPECT_EQ(std::string::npos, name.find(".part")) << name;
 }
+
+// A frame asked for by number that the run never shows is named on stderr
+// instead of simply missing; the frames it did show are written.
+TEST(Outputs, AFrameTheRunNeverShowsIsNamed) {
+    fs::path dir = caseFolder("png-not-shown");
+    Result r = runIn(dir, "", "$MORVIK --headless --png d --at 5,500,7,500 --max-frames 10");
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ((std::set<std::string>{"d", "d/frame-00005.png", "d/frame-00007.png"}), filesIn(dir));
+    EXPECT_EQ("morvik: --png: not shown in this run, so not written: frame 500\n", r.err);
+}
