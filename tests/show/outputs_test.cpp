@@ -346,9 +346,15 @@ TEST(Outputs, ASecondStopSignalRemovesTheUnfinishedAndSaysSo) {
                      "until ls .w.wav.*.part >/dev/null 2>&1; do sleep 0.02; done; "
                      "kill -INT $p; kill -INT $p; wait $p");
     EXPECT_EQ(130, r.status) << r.err;
-    EXPECT_NE(std::string::npos, r.err.find("morvik: stopped at once; the outputs not yet finished are removed"))
-        << r.err;
-    for (const std::string& name : filesIn(dir)) EXPECT_EQ(std::string::npos, name.find(".part")) << name;
+    // Two signals sent back to back can reach the process as one (a signal
+    // still pending is not queued twice), most often on a busy machine: then
+    // the run stops as on one Ctrl-C, with its outputs whole and no word of
+    // removal. Either way nothing unfinished is left.
+    const bool stoppedAtOnce =
+        r.err.find("morvik: stopped at once; the outputs not yet finished are removed") != std::string::npos;
+    const std::set<std::string> files = filesIn(dir);
+    EXPECT_EQ(!stoppedAtOnce, files.count("w.wav") == 1) << r.err;
+    for (const std::string& name : files) EXPECT_EQ(std::string::npos, name.find(".part")) << name;
 }
 
 // A frame asked for by number that the run never shows is named on stderr
