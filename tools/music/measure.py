@@ -110,9 +110,9 @@ def level_db(x):
 
 
 def band_energy(x, lo_hz, hi_hz):
-    spec = np.abs(np.fft.rfft(x)) ** 2
+    power = np.abs(np.fft.rfft(x)) ** 2
     freqs = np.fft.rfftfreq(len(x), 1 / RATE)
-    return spec[(freqs >= lo_hz) & (freqs < hi_hz)].sum(), spec.sum()
+    return power[(freqs >= lo_hz) & (freqs < hi_hz)].sum(), power.sum()
 
 
 def sample_at(order, row):
@@ -243,8 +243,8 @@ def main():
         g = mono[sample_at(GROOVE_ORDERS[0], 0):sample_at(GROOVE_ORDERS[1], 0)]
         low, total = band_energy(g, 0, 100)
         high, _ = band_energy(g, 2000, RATE)
-        spec = np.abs(np.fft.rfft(g)) ** 2
-        centroid = (spec * np.fft.rfftfreq(len(g), 1 / RATE)).sum() / spec.sum()
+        power = np.abs(np.fft.rfft(g)) ** 2
+        centroid = (power * np.fft.rfftfreq(len(g), 1 / RATE)).sum() / power.sum()
         fig["groove"] = {"below100": round(100 * low / total, 1), "above2k": round(100 * high / total, 1),
                          "centroid": round(float(centroid))}
         print(f"Groove (orders {GROOVE_ORDERS[0]}-{GROOVE_ORDERS[1] - 1}, openmpt render), centroid {centroid:.0f} Hz")
