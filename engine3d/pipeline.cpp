@@ -350,9 +350,11 @@ void engineRenderFrame() {
     // as in any run. The opening flight's snapshot goes to a redirected
     // buffer, kept for later, and is drawn.
     const bool unseen = framesUnseen && screenBuffer == ownScreenBuffer;
-    int64_t faces = 0;
-    for (int32_t i = 0; i < objectCount; i++) faces += objectTable[i]->faceCount;
-    if (unseen && faces <= trianglePoolSize) return;
+    if (unseen) {
+        int64_t faces = 0;
+        for (int32_t i = 0; i < objectCount; i++) faces += objectTable[i]->faceCount;
+        if (faces <= trianglePoolSize) return;
+    }
     for (int32_t i = 0; i < objectCount; i++) {
         Object3D& object = *objectTable[i];
         matTranslation(object.position, object.matrix);
