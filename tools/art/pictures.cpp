@@ -105,7 +105,7 @@ Canvas buildTileImage() {
         return 2.2 * rock * (0.6 + 0.4 * seam) + moss * (0.8 + 1.2 * t) + soil * 0.3 * g;
     };
     const double lx = -0.55, ly = -0.75, lz = 1.0, ll = std::sqrt(lx * lx + ly * ly + lz * lz);
-    Canvas tile(size, size);
+    std::vector<double> brightness(size * size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             double cx = x + 0.5, cy = y + 0.5, tone = 0, unused = 0;
@@ -115,13 +115,25 @@ Canvas buildTileImage() {
             surface(cx, cy, &tone);
             double nl = std::sqrt(gx * gx + gy * gy + 1);
             double lambert = std::max(0.0, (-gx * lx - gy * ly + lz) / (nl * ll));
-            double b = tone * (0.55 + 0.45 * lambert / (lz / ll)) + 0.08 * (lambert - lz / ll);
-            int level = std::clamp(int(std::lround(b * 15)), 0, 14);  // 0 darkest .. 14 brightest
-            tile.set(x, y, uint8_t(15 - level));
+            brightness[size_t(y) * size + x] = tone * (0.55 + 0.45 * lambert / (lz / ll)) + 0.08 * (lambert - lz / ll);
         }
+    // Spread the brightness over the whole ramp: level 0 darkest .. 14 brightest.
+    const auto [lo, hi] = std::minmax_element(brightness.begin(), brightness.end());
+    Canvas tile(size, size);
+    for (int i = 0; i < size * size; ++i) {
+        int level = std::clamp(int(std::lround((brightness[i] - *lo) / (*hi - *lo) * 14)), 0, 14);
+        tile.pixels[i] = uint8_t(15 - level);
+    }
     // No pixel is more than three levels from a neighbour, so that the enlarged
     // tile's in-between colours (averages of two neighbours) stay on the ramp.
+    // Levelling lowers the brightest peaks, so the levels are stretched back
+    // over the whole ramp and levelled again until both hold.
     constexpr int maxStep = 3;
+    for (int pass = 0; pass < 8; ++pass) {
+        const auto [darkest, lightest] = std::minmax_element(tile.pixels.begin(), tile.pixels.end());
+        const int first = *darkest, last = *lightest;
+        if (pass > 0 && first == 1 && last == 15) break;
+        for (uint8_t& v : tile.pixels) v = uint8_t(1 + std::lround((v - first) * 14.0 / std::max(1, last - first)));
     for (bool changed = true; changed;) {
         changed = false;
         for (int y = 0; y < size; ++y)
@@ -133,6 +145,7 @@ Canvas buildTileImage() {
                 }
                 tile.set(x, y, uint8_t(15 - level));
             }
+    }
     }
     return tile;
 }
