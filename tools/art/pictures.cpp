@@ -134,18 +134,18 @@ Canvas buildTileImage() {
         const int first = *darkest, last = *lightest;
         if (pass > 0 && first == 1 && last == 15) break;
         for (uint8_t& v : tile.pixels) v = uint8_t(1 + std::lround((v - first) * 14.0 / std::max(1, last - first)));
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-                int level = 15 - tile.get(x, y);
-                for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                    int other = 15 - tile.get((x + dx + size) % size, (y + dy + size) % size);
-                    if (level > other + maxStep) level = other + maxStep, changed = true;
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
+                    int level = 15 - tile.get(x, y);
+                    for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                        int other = 15 - tile.get((x + dx + size) % size, (y + dy + size) % size);
+                        if (level > other + maxStep) level = other + maxStep, changed = true;
+                    }
+                    tile.set(x, y, uint8_t(15 - level));
                 }
-                tile.set(x, y, uint8_t(15 - level));
-            }
-    }
+        }
     }
     return tile;
 }
