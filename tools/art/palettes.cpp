@@ -129,15 +129,19 @@ Palette buildTilePalette() {
 // times, each time from the requests of the one before. Black and the fog grey
 // are exact entries: they are the scenes' background colours.
 Palette buildPalette3D(const Palette& tile) {
-    std::map<uint32_t, double> shade;
-    for (int c = 0; c < 256; ++c) {
+    // Tile colour c at ShadeTable row 0..127: rows below 64 darken, rows from 64 lighten.
+    auto shaded = [&](int c, int row) {
         int r = tile[3 * c], g = tile[3 * c + 1], b = tile[3 * c + 2];
-        for (int L = 0; L < 64; ++L) request(shade, r * 4 * L / 256, g * 4 * L / 256, b * 4 * L / 256);
-        for (int L = 0; L < 64; ++L) {
-            int up = 63 * 4 * L / 256;
-            request(shade, std::min(63, r + up), std::min(63, g + up), std::min(63, b + up));
+        if (row < 64) return std::array<int, 3>{r * 4 * row / 256, g * 4 * row / 256, b * 4 * row / 256};
+        int up = 63 * 4 * (row - 64) / 256;
+        return std::array<int, 3>{std::min(63, r + up), std::min(63, g + up), std::min(63, b + up)};
+    };
+    std::map<uint32_t, double> shade;
+    for (int c = 0; c < 256; ++c)
+        for (int row = 0; row < 128; ++row) {
+            const auto [r, g, b] = shaded(c, row);
+            request(shade, r, g, b);
         }
-    }
     const std::vector<std::array<int, 3>> fixed = {{0, 0, 0}, {20, 20, 20}};
     // The ground's dark greens and browns, shaded and fogged, must keep their
     // hue instead of falling to the nearest grey: dark requests weigh more.
@@ -182,14 +186,8 @@ Palette buildPalette3D(const Palette& tile) {
     // no white patch appears in the landscape's reflection.
     std::vector<long> groundUse(centres.size(), 0);
     for (int c = 17; c < 32; ++c)
-        for (int L = 0; L < 128; ++L) {
-            int r = tile[3 * c], g = tile[3 * c + 1], b = tile[3 * c + 2];
-            if (L >= 64) {
-                int up = 63 * 4 * (L - 64) / 256;
-                r = std::min(63, r + up), g = std::min(63, g + up), b = std::min(63, b + up);
-            } else {
-                r = r * 4 * L / 256, g = g * 4 * L / 256, b = b * 4 * L / 256;
-            }
+        for (int row = 0; row < 128; ++row) {
+            const auto [r, g, b] = shaded(c, row);
             size_t best = 0;
             for (size_t k = 1; k < centres.size(); ++k)
                 if (dist2(r, g, b, centres[k]) <= dist2(r, g, b, centres[best])) best = k;
