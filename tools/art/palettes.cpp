@@ -113,8 +113,8 @@ double luma(Rgb c) { return 0.30 * c.r + 0.55 * c.g + 0.15 * c.b; }
 // enlarging the tile never leaves the ramps.
 Palette buildTilePalette() {
     Palette p{};
-    const Rgb highlight{47, 47, 40};
-    setRamp(p, 1, 15, {{0, highlight}, {0.1, {45, 41, 37}}, {0.45, {33, 29, 24}}, {0.8, {18, 16, 14}}, {1, {8, 8, 7}}});
+    const Rgb highlight{48, 47, 41};
+    setRamp(p, 1, 15, {{0, highlight}, {0.1, {43, 40, 36}}, {0.45, {30, 27, 23}}, {0.8, {16, 15, 13}}, {1, {8, 8, 7}}});
     const Rgb ground[15] = {highlight,    {44, 45, 35}, {39, 41, 29}, {34, 37, 22}, {29, 33, 15},
                             {25, 30, 12}, {21, 27, 10}, {18, 23, 8},  {15, 19, 7},  {14, 15, 7},
                             {13, 12, 5},  {11, 9, 4},   {9, 7, 3},    {7, 5, 2},    {5, 4, 1}};

@@ -95,9 +95,10 @@ Canvas buildTileImage() {
         double l = layer(x, y), t = tufts.at(x, y), g = grit.at(x, y), s = speck.at(x, y);
         double rock = std::clamp((l - 0.55) / 0.07, 0.0, 1.0), soil = std::clamp((0.42 - l) / 0.08, 0.0, 1.0);
         double moss = 1 - rock - soil;
-        // A crack fades out where the grit noise is low, so the plates are not a paving.
+        // A crack fades out over runs of a few pixels where a tuft noise (taken
+        // at another place) is low, so the plates are not a paving.
         double seam = std::clamp(crack(x, y) / 1.0, 0.0, 1.0);  // 0 in a crack
-        seam = 1 - (1 - seam) * std::clamp((g - 0.3) / 0.3, 0.0, 1.0);
+        seam = 1 - (1 - seam) * std::clamp((tufts.at(x + 23, y + 11) - 0.3) / 0.25, 0.0, 1.0);
         double rockTone = 0.66 + 0.14 * layerMid.at(x, y) + 0.12 * g + 0.08 * s - 0.28 * (1 - seam);
         double mossTone = 0.30 + 0.26 * t + 0.12 * s;
         double soilTone = 0.16 + 0.16 * g + 0.12 * s;
