@@ -118,11 +118,15 @@ Canvas buildTileImage() {
             double lambert = std::max(0.0, (-gx * lx - gy * ly + lz) / (nl * ll));
             brightness[size_t(y) * size + x] = tone * (0.55 + 0.45 * lambert / (lz / ll)) + 0.08 * (lambert - lz / ll);
         }
-    // Spread the brightness over the whole ramp: level 0 darkest .. 14 brightest.
-    const auto [lo, hi] = std::minmax_element(brightness.begin(), brightness.end());
+    // Spread the brightness over the whole ramp, level 0 darkest .. 14
+    // brightest; the brightest 1.5% all take the highlight, so it forms small
+    // patches on the lit rock rather than single pixels.
+    std::vector<double> sorted = brightness;
+    std::sort(sorted.begin(), sorted.end());
+    const double lo = sorted[sorted.size() / 500], hi = sorted[sorted.size() * 985 / 1000];
     Canvas tile(size, size);
     for (int i = 0; i < size * size; ++i) {
-        int level = std::clamp(int(std::lround((brightness[i] - *lo) / (*hi - *lo) * 14)), 0, 14);
+        int level = std::clamp(int(std::lround((brightness[i] - lo) / (hi - lo) * 14)), 0, 14);
         tile.pixels[i] = uint8_t(15 - level);
     }
     // No pixel is more than three levels from a neighbour, so that the enlarged
