@@ -15,12 +15,15 @@ const char morvikVersion[] = "morvik " MORVIK_VERSION "\n";
 const char morvikHelp[] =
     "usage: morvik [options]\n"
     "\n"
-    "Plays the show. Set ULTRASND (for example ULTRASND=240,1,1,11,7) to hear it\n"
-    "through the emulated Gravis Ultrasound; without it the show runs silent.\n"
+    "Plays the show. With --sound (or ULTRASND set, for example ULTRASND=240,1,1,11,7)\n"
+    "it is heard through the emulated Gravis Ultrasound. Without a card it runs\n"
+    "silent on its own clock, which ends the show on an earlier frame than the music.\n"
     "In the window: Escape ends the show, S writes capture.tga, F11 or Alt+Enter\n"
     "toggles full screen.\n"
     "\n"
     "options:\n"
+    "  --sound             the sound card at ULTRASND=240,1,1,11,7, whatever ULTRASND holds\n"
+    "  --silent            no sound card, whatever ULTRASND holds\n"
     "  --headless          no window and no audio device; virtual time, as fast as possible\n"
     "  --max-frames N      end the show on frame N, as Escape would\n"
     "  --png DIR           write frames as DIR/frame-NNNNN.png (with --every and/or --at)\n"
@@ -51,6 +54,7 @@ const char morvikHelp[] =
 
 // Every option morvik takes; the parser below handles each of them.
 const OptionSpec morvikOptions[] = {
+    {"--sound", false},    {"--silent", false},
     {"--headless", false}, {"--max-frames", true}, {"--png", true},     {"--every", true},
     {"--at", true},        {"--wav", true},        {"--video", true},   {"--press", true},
     {"--trace", true},     {"--from", true},       {"--scale", true},   {"--fullscreen", false},
@@ -103,7 +107,12 @@ ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& 
         };
         std::string_view v;
         uint32_t n = 0;
-        if (arg == "--headless") {
+        if (arg == "--sound" || arg == "--silent") {
+            SoundChoice choice = arg == "--sound" ? SoundChoice::card : SoundChoice::none;
+            if (options.sound != SoundChoice::asEnvironmentSays && options.sound != choice)
+                return fail("--sound and --silent contradict each other; give one of them");
+            options.sound = choice;
+        } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;
