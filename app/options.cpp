@@ -47,10 +47,14 @@ const char morvikHelp[] =
     "  --fault KIND        raise a processor fault in the first precalculation step, to\n"
     "                      see the exception screen: divide, debug, opcode or protection\n"
     "\n"
-    "exit status: 0 the show ended and every output is whole; 1 an output could not\n"
-    "be written (named on stderr); 2 a usage error; 70 the exception screen;\n"
-    "130, 143 or 129 stopped by SIGINT, SIGTERM or SIGHUP, the outputs finished up to\n"
-    "that frame.\n";
+    "exit status:\n"
+    "  0                   the show ended and every output is whole\n"
+    "  1                   an output could not be written, or the show cannot run\n"
+    "                      here (named on stderr)\n"
+    "  2                   a usage error\n"
+    "  70                  the exception screen: a processor fault stopped the show\n"
+    "  130, 143, 129       stopped by SIGINT, SIGTERM or SIGHUP, the outputs finished\n"
+    "                      up to that frame\n";
 
 // Every option morvik takes; the parser below handles each of them.
 const OptionSpec morvikOptions[] = {
