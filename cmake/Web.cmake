@@ -22,7 +22,8 @@ endforeach()
 function(morvik_add_web_page)
   add_executable(morvik_web
     ${PROJECT_SOURCE_DIR}/app/web_main.cpp
-    ${PROJECT_SOURCE_DIR}/app/options.cpp)
+    ${PROJECT_SOURCE_DIR}/app/options.cpp
+    ${PROJECT_SOURCE_DIR}/app/command_line.cpp)
   target_compile_definitions(morvik_web PRIVATE MORVIK_VERSION="${PROJECT_VERSION}")
   target_link_libraries(morvik_web PRIVATE morvik_startup)
   set(page ${PROJECT_SOURCE_DIR}/platform/web)
