@@ -238,3 +238,11 @@ void reportLostOutput(const std::string& message) {
 }
 
 bool anyOutputLost() { return outputLost; }
+
+void reportWrittenFile(const std::string& path, const std::string& note) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    std::string line = (isatty(STDERR_FILENO) ? "\nmorvik: wrote " : "morvik: wrote ") +
+                       (ec ? path : full.lexically_normal().string()) + " (" + note + ")\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+}

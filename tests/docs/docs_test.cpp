@@ -20,9 +20,14 @@ std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A file name of the running test's own: CTest runs the cases side by side in one folder.
+std::string ownFile(const std::string& what) {
+    return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "." + what;
+}
+
 // Standard output and the exit status of a shell command; stderr goes to `errFile`.
 std::string runCommand(const std::string& command, int& status, const std::string& errFile = "/dev/null") {
-    std::string outFile = "docs_test.out";
+    std::string outFile = ownFile("out");
     status = std::system((command + " >" + outFile + " 2>" + errFile + " </dev/null").c_str());
     return readFile(outFile);
 }
@@ -197,9 +202,9 @@ TEST(Docs, TheManPagesRenderWithoutWarnings) {
     for (const std::string name : {"morvik", "morvik-s3m"}) {
         const std::string page = MORVIK_BINARY_DIR "/man/" + name + ".1";
         int status = 0;
-        std::string text = runCommand("groff -ww -man -Tutf8 -P-bcou '" + page + "'", status, "groff.err");
+        std::string text = runCommand("groff -ww -man -Tutf8 -P-bcou '" + page + "'", status, ownFile("err"));
         EXPECT_EQ(0, status) << "groff is needed (scripts/install-deps.sh installs groff-base)";
-        EXPECT_EQ("", readFile("groff.err")) << page;
+        EXPECT_EQ("", readFile(ownFile("err"))) << page;
         EXPECT_NE(std::string::npos, text.find("SYNOPSIS")) << page;
         EXPECT_EQ(std::string::npos, text.find("@PROJECT_VERSION@")) << page;
     }
