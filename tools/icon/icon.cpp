@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "assets/art.h"
-#include "platform/files.h"
-#include "platform/png.h"
+#include "platform/outputs/files.h"
+#include "platform/outputs/png.h"
 
 namespace {
 constexpr int cropSize = 54;   // the emblem's full height: the cut is square
