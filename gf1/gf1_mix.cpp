@@ -452,7 +452,14 @@ void clipToOutput(const int32_t* mix, int16_t* out, size_t samples) {
         const int32_t sign = x >> 31;  // 0 or -1
         const int32_t a = (x ^ sign) - sign;
         const int64_t over = std::max(a - clipKnee, 0);
-        const int32_t bent = std::min(a, clipKnee) + static_cast<int32_t>(over * room / (over + room));
+        // floor(over * room / (over + room)) in double precision, which the
+        // compiler vectorises, where a 64-bit division per sample cost a
+        // quarter of a long render. Exact: over < 2^31, so the dividend
+        // (< 2^44) and the divisor are exact doubles, and a quotient below
+        // 2^13 that is not a whole number lies at least 1/divisor (> 2^-32)
+        // below the next one, far more than its rounding error (< 2^-39).
+        const int32_t bent = std::min(a, clipKnee) +
+                             static_cast<int32_t>(static_cast<double>(over * room) / static_cast<double>(over + room));
         out[i] = static_cast<int16_t>((bent ^ sign) - sign);
     }
 }

@@ -430,3 +430,20 @@ TEST_F(CardMixTest, ACardThatKeptTimeOnlyMixesOnAsIfItHadMixedThroughout) {
     EXPECT_GT(resampledRounds, 0) << "no round went below the full rate";
 }
 }  // namespace
+
+// The output stage's soft knee gives the integer formula's samples exactly:
+// every level from the knee up to 2^22 above it, then a spread up to the
+// largest the mix reaches, both signs.
+TEST(CardMix, SoftKneeMatchesTheIntegerFormula) {
+    std::vector<int32_t> levels;
+    for (int32_t x = 0; x < 24576 + (1 << 22); ++x) levels.push_back(x);
+    std::mt19937 random(7);
+    for (int i = 0; i < 1 << 20; ++i) levels.push_back(static_cast<int32_t>(random() & 0x7FFFFFFF) >> (random() % 8));
+    for (int32_t x : {INT32_MAX - 1, INT32_MAX / 2, (1 << 30) + 1}) levels.push_back(x);
+    const size_t n = levels.size();
+    for (size_t i = 0; i < n; ++i) levels.push_back(-levels[i]);
+    std::vector<int16_t> out(levels.size());
+    gf1mix::clipToOutput(levels.data(), out.data(), levels.size());
+    for (size_t i = 0; i < levels.size(); ++i)
+        ASSERT_EQ(out[i], ReferenceCard::clip(levels[i])) << "level " << levels[i];
+}
