@@ -31,8 +31,14 @@ void paletteToYuv(const uint8_t* palette6, uint8_t* y, uint8_t* cb, uint8_t* cr)
 void fillVideoFrame(VideoFrame& f, const uint8_t* pixels, const uint8_t* palette6) {
     uint8_t ty[256], tcb[256], tcr[256];
     paletteToYuv(palette6, ty, tcb, tcr);
-    const int w = f.width, h = f.height;
+    // Each index's luma eight times over: one 8-byte store enlarges a pixel
+    // for any scale up to 8, the next pixel's store overwriting the surplus.
+    uint64_t wide[256];
+    for (int i = 0; i < 256; ++i) wide[i] = ty[i] * 0x0101010101010101u;
+    const int w = f.width, h = f.height, scale = f.scale;
     uint8_t* lumaPlane = f.planes.data();
+    // The enlarged row, with room for the last store's surplus.
+    uint8_t row[screenWidthPixels * 8 + 8];
     // Luma: each source row enlarged once, copied to the other rows that show it.
     for (int y = 0; y < h; ++y) {
         uint8_t* out = lumaPlane + static_cast<size_t>(y) * w;
@@ -41,7 +47,9 @@ void fillVideoFrame(VideoFrame& f, const uint8_t* pixels, const uint8_t* palette
             continue;
         }
         const uint8_t* src = pixels + f.sourceRow[y] * screenWidthPixels;
-        for (int x = 0; x < screenWidthPixels; ++x) std::memset(out + x * f.scale, ty[src[x]], f.scale);
+        uint8_t* to = row;
+        for (int x = 0; x < screenWidthPixels; ++x, to += scale) std::memcpy(to, &wide[src[x]], 8);
+        std::memcpy(out, row, w);
     }
     // Chroma: the mean of the 2x2 output pixels under each sample.
     const int cw = w / 2, ch = h / 2;

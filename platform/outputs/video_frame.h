@@ -18,6 +18,7 @@ struct VideoFrame {
     std::vector<int> sourceColumn;  // for each output column, the source column
 };
 
+// scale 1 to 8 (--scale).
 void initVideoFrame(VideoFrame& frame, int scale);
 // Fills the planes from 320x200 palette indices and a 6-bit palette.
 void fillVideoFrame(VideoFrame& frame, const uint8_t* pixels, const uint8_t* palette6);

@@ -5,7 +5,7 @@
 #include "platform/outputs/video_frame.h"
 
 TEST(VideoFrame, EverySourcePixelIsAnExactBlockOfLuma) {
-    for (int scale : {1, 2, 3, 4}) {
+    for (int scale : {1, 2, 3, 4, 5, 8}) {
         VideoFrame f;
         initVideoFrame(f, scale);
         ASSERT_EQ(320 * scale, f.width);
