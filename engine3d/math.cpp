@@ -16,16 +16,17 @@ float cameraEye[3];
 float cameraTarget[3];
 float cameraRoll;
 float fieldOfView;
-int32_t focalLength;
-Matrix4 viewMatrix;
-FixedMatrix objectToView;
-FixedMatrix worldToObject;
+thread_local constinit int32_t focalLength = 0;
+thread_local constinit Matrix4 viewMatrix = {};
+thread_local constinit FixedMatrix objectToView = {};
+thread_local constinit FixedMatrix worldToObject = {};
 
 namespace {
-// Scratch matrices, reused on every call (the routines are not reentrant).
-Matrix4 rotX, rotY, rotZ, rotXY;
-Matrix4 lookAt, eyeTranslation, rollRotation, lookAtFromEye;
-Matrix4 modelView, inverseModel;
+// Scratch matrices, reused on every call (the routines are not reentrant),
+// one set a thread.
+thread_local constinit Matrix4 rotX = {}, rotY = {}, rotZ = {}, rotXY = {};
+thread_local constinit Matrix4 lookAt = {}, eyeTranslation = {}, rollRotation = {}, lookAtFromEye = {};
+thread_local constinit Matrix4 modelView = {}, inverseModel = {};
 
 // (p * x) >> 30 of two 2.30 numbers: 64-bit product, arithmetic shift, low 32 bits.
 int32_t mul230(int32_t p, int32_t x) {

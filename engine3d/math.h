@@ -6,7 +6,8 @@
 // point (65536 = 1.0). Matrices are single-precision floats, angles in radians,
 // built once per object per frame and then converted to 16.16 integers.
 //
-// The routines share static scratch matrices and are not reentrant.
+// The routines share static scratch matrices, one set a thread, and are not
+// reentrant.
 #pragma once
 #include <cstdint>
 
@@ -71,12 +72,13 @@ extern float cameraEye[3];     // world units
 extern float cameraTarget[3];  // world units; buildViewMatrix may nudge it
 extern float cameraRoll;       // radians
 extern float fieldOfView;      // radians, vertical
-extern int32_t focalLength;    // pixels, recomputed every frame
-extern Matrix4 viewMatrix;     // world to camera (x right, y down, z forward)
-
-// The engine's fixed matrices for the current object.
-extern FixedMatrix objectToView;
-extern FixedMatrix worldToObject;
+// The frame's view, and the engine's fixed matrices for the current object:
+// each thread has its own (a frame worker draws with the view the main
+// thread built for its frame).
+extern thread_local constinit int32_t focalLength;  // pixels, recomputed every frame
+extern thread_local constinit Matrix4 viewMatrix;   // world to camera (x right, y down, z forward)
+extern thread_local constinit FixedMatrix objectToView;
+extern thread_local constinit FixedMatrix worldToObject;
 
 // focalLength = round(100 / tan(fieldOfView / 2)): 100 is half the screen height.
 void computeFocalLength();

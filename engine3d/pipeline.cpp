@@ -3,27 +3,41 @@
 #include <algorithm>
 #include <cfenv>
 #include <cstring>
-#include <iterator>
+#include <vector>
 
 #include "engine3d/math.h"
-#include "platform/parallel.h"
+#include "platform/frame_pipeline.h"
 #include "shell/memory.h"
 #include "shell/screen.h"
 
-int32_t lightPoint[3] = {0, 0, -100};
-uint8_t bendEnabled = 0;
-int32_t bendFactor = 0;
-int32_t trianglesKept = 0;
-uint64_t droppedTriangles = 0;
-ScreenTriangle* depthBuckets[depthBucketCount];
+namespace {
+// One object's vertices, lit, fogged and projected once per frame (a vertex
+// serves several faces, and its values do not depend on the face). depth 0
+// marks a vertex outside the depth range; an accepted depth is above 10.0.
+constexpr int32_t faceIndexCount = 65536;  // faces name vertices by 16-bit index
+ScreenVertex mainProjected[faceIndexCount];
+int32_t mainProjectedDepth[faceIndexCount];
+ScreenTriangle* mainBuckets[depthBucketCount];
+}
+
+thread_local constinit int32_t lightPoint[3] = {0, 0, -100};
+thread_local constinit uint8_t bendEnabled = 0;
+thread_local constinit int32_t bendFactor = 0;
+thread_local constinit int32_t trianglesKept = 0;
+std::atomic<uint64_t> droppedTriangles{0};
+thread_local constinit ScreenTriangle** depthBuckets = mainBuckets;
 int32_t* divideBy3Table;
 
 namespace {
-ScreenTriangle* trianglePool;
+// A thread's frame in the making: the main thread's are the statics above
+// and the pool engineInit allocates; a frame worker's its own (workerScratch).
+thread_local constinit ScreenTriangle* trianglePool = nullptr;
+thread_local constinit ScreenVertex* projected = mainProjected;
+thread_local constinit int32_t* projectedDepth = mainProjectedDepth;
 uint8_t* ownScreenBuffer;  // the ScreenBuffer engineInit allocated
 // The range of buckets holding triangles this frame; every other one is
 // empty, so only these are emptied again and walked.
-int usedLow = depthBucketCount, usedHigh = -1;
+thread_local constinit int usedLow = depthBucketCount, usedHigh = -1;
 
 constexpr int32_t envmapIntensity = 17920;  // level 70 in 8.8
 // Intensity and fog in 8.8 are clamped so that the ShadeTable rows are 0..126
@@ -54,13 +68,6 @@ int64_t perspective(int32_t a, int32_t focal, int32_t z) {
     const __int128 dividend = static_cast<__int128>(a) * focal * 65536;
     return saturate32(static_cast<int64_t>(dividend / z));
 }
-
-// One object's vertices, lit, fogged and projected once per frame (a vertex
-// serves several faces, and its values do not depend on the face). depth 0
-// marks a vertex outside the depth range; an accepted depth is above 10.0.
-constexpr int32_t faceIndexCount = 65536;  // faces name vertices by 16-bit index
-ScreenVertex projected[faceIndexCount];
-int32_t projectedDepth[faceIndexCount];
 }
 
 void engineInit() {
@@ -70,6 +77,7 @@ void engineInit() {
     auto* block = static_cast<uint8_t*>(allocHighMemory(67840, "the ScreenBuffer"));
     screenBuffer = block + 320;
     ownScreenBuffer = screenBuffer;
+    pipelinedScreenBuffer = screenBuffer;
     std::memset(screenBuffer, 0, screenSize);
     trianglePool = static_cast<ScreenTriangle*>(
         allocMemory(sizeof(ScreenTriangle) * trianglePoolSize, "the triangle pool"));
@@ -132,6 +140,8 @@ void projectVertices(const Object3D& object, const int32_t light[3]) {
     const int32_t focal = focalLength;
     const bool bend = bendEnabled == 1;
     const int32_t factor = bendFactor;
+    ScreenVertex* const projectedOut = projected;
+    int32_t* const depthOut = projectedDepth;
     // Vertices past the 65536 a face can name are never drawn.
     const int32_t count = std::min(object.vertexCount, faceIndexCount);
     for (int32_t n = 0; n < count; n++) {
@@ -147,11 +157,11 @@ void projectVertices(const Object3D& object, const int32_t light[3]) {
                                      static_cast<uint32_t>(wrap32((static_cast<int64_t>(radius) * factor) >> 11)));
         }
         if (!(z > nearDepth && z < farDepth)) {
-            projectedDepth[n] = 0;  // every face using it is dropped
+            depthOut[n] = 0;  // every face using it is dropped
             continue;
         }
-        projectedDepth[n] = z;
-        ScreenVertex& out = projected[n];
+        depthOut[n] = z;
+        ScreenVertex& out = projectedOut[n];
         out.x = saturate32(perspective(x, focal, z) + int64_t{projectionCentreX} * 65536);
         out.y = saturate32(((perspective(y, focal, z) * verticalScale) >> 9) + int64_t{projectionCentreY} * 65536);
 
@@ -205,6 +215,13 @@ void emitTriangles(Object3D& object) {
     normalizeTo1024(light);
     projectVertices(object, light);
 
+    // The thread's frame, in locals for the loop.
+    const ScreenVertex* const projected = ::projected;
+    const int32_t* const projectedDepth = ::projectedDepth;
+    ScreenTriangle* const pool = trianglePool;
+    ScreenTriangle** const buckets = depthBuckets;
+    int32_t kept = trianglesKept;
+    int low = usedLow, high = usedHigh;
     for (int32_t face = 0; face < object.faceCount; face++) {
         const uint16_t* corners = object.faces[face];
         // Departure: a face naming a vertex the object does not have is
@@ -229,112 +246,188 @@ void emitTriangles(Object3D& object) {
         // the bucket (average depth 10..2999).
         const int64_t key = (static_cast<int64_t>(z0) + z1 + z2) >> 16;
         if (key <= 0 || key >= divideBy3Size) continue;
-        if (trianglesKept >= trianglePoolSize) {
-            droppedTriangles++;  // the pool is full: dropped and counted
+        if (kept >= trianglePoolSize) {
+            droppedTriangles.fetch_add(1, std::memory_order_relaxed);  // the pool is full: dropped and counted
             continue;
         }
-        ScreenTriangle& kept = trianglePool[trianglesKept++];
-        kept.vertex[0] = p0;
-        kept.vertex[1] = p1;
-        kept.vertex[2] = p2;
+        ScreenTriangle& triangle = pool[kept++];
+        triangle.vertex[0] = p0;
+        triangle.vertex[1] = p1;
+        triangle.vertex[2] = p2;
         if (flags & FLAG_FLAT) {
             // One intensity for the face, and no fog even with FLAG_FOG.
             const int32_t flat = std::clamp(dot32(object.faceNormals[face], light) >> 5, minLevel, maxIntensity) * 256;
-            for (ScreenVertex& v : kept.vertex) {
+            for (ScreenVertex& v : triangle.vertex) {
                 v.intensity = flat;
                 v.fog = minLevel * 256;
             }
         }
         const int b = divideBy3Table[key];
-        usedLow = std::min(usedLow, b), usedHigh = std::max(usedHigh, b);
-        ScreenTriangle*& bucket = depthBuckets[b];
-        kept.next = bucket;
-        bucket = &kept;
+        low = std::min(low, b), high = std::max(high, b);
+        ScreenTriangle*& bucket = buckets[b];
+        triangle.next = bucket;
+        bucket = &triangle;
     }
-}
-
-namespace {
-constexpr int bandCount = 6;  // at most; one when there is no helper thread
-int bands = bandCount;
-// A triangle's set-up costs about as much as drawing this many of its rows:
-// the weight by which the bands are balanced.
-constexpr int setUpWeight = 6;
-
-struct Drawn {
-    const ScreenTriangle* triangle;
-    int16_t top, bottom;  // the screen rows it can draw: top .. bottom - 1
-};
-Drawn drawn[trianglePoolSize];  // the frame's triangles in drawing order
-int drawnCount;
-// Each band's first row (bandStart[bandCount] = 200) and its triangles, in
-// drawing order: those with a row in the band.
-int bandStart[bandCount + 1];
-const ScreenTriangle* bandTriangles[bandCount][trianglePoolSize];
-int bandSize[bandCount];
-
-void drawBand(int band, void*) {
-    const ScreenTriangle* const* list = bandTriangles[band];
-    for (int i = 0, n = bandSize[band]; i < n; i++) drawTriangleRows(*list[i], bandStart[band], bandStart[band + 1]);
-}
-
-// Band boundaries that share out the frame's rows of triangles (and their
-// set-ups) about evenly, so that no band keeps the others waiting.
-void placeBands() {
-    int32_t change[screenHeightPixels + 1] = {}, setUps[screenHeightPixels] = {};
-    for (int i = 0; i < drawnCount; i++) {
-        change[drawn[i].top]++;
-        change[drawn[i].bottom]--;
-        setUps[drawn[i].top]++;
-    }
-    int32_t weight[screenHeightPixels], total = 0, covering = 0;
-    for (int r = 0; r < screenHeightPixels; r++) {
-        covering += change[r];
-        weight[r] = covering + setUpWeight * setUps[r];
-        total += weight[r];
-    }
-    bandStart[0] = 0;
-    int band = 1;
-    int64_t sum = 0;
-    for (int r = 0; r < screenHeightPixels && band < bands; r++) {
-        sum += weight[r];
-        while (band < bands && sum * bands >= int64_t{total} * band) bandStart[band++] = r + 1;
-    }
-    while (band <= bands) bandStart[band++] = screenHeightPixels;
-}
+    trianglesKept = kept;
+    usedLow = low, usedHigh = high;
 }
 
 void drawBuckets() {
     // Far to near; bucket 0 is never drawn (no kept triangle reaches it).
     const int high = std::min(usedHigh, depthBucketCount - 1), low = std::max(usedLow, 1);
-    if (parallelHelpers() == 0) {
-        // One thread: the whole screen as one band, straight from the buckets.
-        for (int b = high; b >= low; b--)
-            for (const ScreenTriangle* t = depthBuckets[b]; t; t = t->next) drawTriangle(*t);
-        return;
-    }
-    drawnCount = 0;
     for (int b = high; b >= low; b--)
-        for (const ScreenTriangle* t = depthBuckets[b]; t; t = t->next) {
-            // The rows a triangle can draw lie within floor(top y) .. floor(bottom y) - 1.
-            const int32_t y0 = t->vertex[0].y, y1 = t->vertex[1].y, y2 = t->vertex[2].y;
-            const int32_t top = std::max(std::min({y0, y1, y2}) >> 16, 0);
-            const int32_t bottom = std::min(std::max({y0, y1, y2}) >> 16, screenHeightPixels);
-            if (bottom <= top) continue;  // no row on the screen (or all within one row)
-            drawn[drawnCount++] = {t, static_cast<int16_t>(top), static_cast<int16_t>(bottom)};
-        }
-    // The screen is drawn in bands of rows, side by side on the machine's
-    // cores: each band draws its triangles in the same far-to-near order,
-    // and a pixel belongs to one band, so the picture is the one drawn in a
-    // single pass, wherever the bands' boundaries lie.
-    bands = std::min(bandCount, parallelHelpers() + 1);  // one band a thread: fewer triangles set up twice
-    placeBands();
-    std::fill(std::begin(bandSize), std::end(bandSize), 0);
-    for (int i = 0; i < drawnCount; i++) {
-        const Drawn& d = drawn[i];
-        for (int band = 0; band < bands; band++)
-            if (d.top < bandStart[band + 1] && d.bottom > bandStart[band]) bandTriangles[band][bandSize[band]++] = d.triangle;
+        for (const ScreenTriangle* t = depthBuckets[b]; t; t = t->next) drawTriangle(*t);
+}
+
+namespace {
+// The objects' transforms and triangles, with the view already built, and
+// their pixels if `draw`.
+void drawObjects(Object3D* const* objects, int32_t count, bool draw = true) {
+    for (int32_t i = 0; i < count; i++) {
+        Object3D& object = *objects[i];
+        matTranslation(object.position, object.matrix);
+        matRotationXYZ(object.rotation[0], object.rotation[1], object.rotation[2], object.rotationMatrix);
+        matMultiply(object.matrix, object.rotationMatrix, object.matrix);
+        prepareObjectTransforms(object.matrix);
+        transformVertices(object);
+        if (object.flags & FLAG_ENVMAP) transformViewNormals(object);
+        emitTriangles(object);
     }
-    runParallel(bands, drawBand, nullptr);
+    if (draw) drawBuckets();
+}
+
+// A frame handed to a worker: what drawObjects reads, copied when the
+// frame's drawing was recorded. The meshes follow the header and the
+// objects; each array is named by its offset from the header (0: none).
+struct CopiedObject {
+    float position[3], rotation[3];
+    int32_t vertexCount, faceCount, flags;
+    size_t vertices, faces, vertexNormals, faceNormals, vertexShade, texCoords;
+};
+struct CopiedFrame {
+    int32_t focalLength;
+    Matrix4 viewMatrix;
+    int32_t lightPoint[3];
+    uint8_t bendEnabled;
+    int32_t bendFactor;
+    uint8_t *texturePage, *shadeTable, *fogTable;  // the tables: not changed while frames are in flight
+    int32_t objectCount;
+};
+
+size_t roundUp(size_t n) { return (n + 15) & ~size_t{15}; }
+
+// The arrays drawObjects reads of an object, by its flags.
+struct MeshArrays {
+    const void* source;
+    size_t bytes;
+    size_t CopiedObject::*offset;
+};
+int meshArrays(const Object3D& o, MeshArrays out[6]) {
+    const size_t n = static_cast<size_t>(std::max(o.vertexCount, 0)), f = static_cast<size_t>(std::max(o.faceCount, 0));
+    int k = 0;
+    auto add = [&](const void* source, size_t bytes, size_t CopiedObject::*offset) {
+        if (source && bytes) out[k++] = {source, bytes, offset};
+    };
+    add(o.vertices, n * sizeof o.vertices[0], &CopiedObject::vertices);
+    add(o.faces, f * sizeof o.faces[0], &CopiedObject::faces);
+    if (o.flags & (FLAG_GOURAUD | FLAG_ENVMAP)) add(o.vertexNormals, n * sizeof o.vertexNormals[0], &CopiedObject::vertexNormals);
+    if (o.flags & FLAG_FLAT) add(o.faceNormals, f * sizeof o.faceNormals[0], &CopiedObject::faceNormals);
+    if (o.flags & FLAG_VERTEX_SHADE) add(o.vertexShade, n * sizeof o.vertexShade[0], &CopiedObject::vertexShade);
+    if (!(o.flags & FLAG_ENVMAP)) add(o.texCoords, n * sizeof o.texCoords[0], &CopiedObject::texCoords);
+    return k;
+}
+
+// A worker's own frame in the making, made on its first frame.
+struct WorkerScratch {
+    ScreenVertex projected[faceIndexCount];
+    int32_t projectedDepth[faceIndexCount];
+    ScreenTriangle pool[trianglePoolSize];
+    ScreenTriangle* buckets[depthBucketCount] = {};
+    std::vector<Object3D> objects;
+    std::vector<Object3D*> list;
+    std::vector<int32_t> viewVertices, viewNormals;
+};
+thread_local WorkerScratch* workerScratch = nullptr;
+
+// The worker's step (platform/frame_pipeline.h): the copied frame into the slot.
+void drawCopiedFrame(uint8_t* pixels, const uint8_t* data) {
+    if (!workerScratch) {
+        workerScratch = new WorkerScratch;  // kept for the thread's next frames
+        projected = workerScratch->projected;
+        projectedDepth = workerScratch->projectedDepth;
+        trianglePool = workerScratch->pool;
+        depthBuckets = workerScratch->buckets;
+    }
+    WorkerScratch& w = *workerScratch;
+    CopiedFrame frame;
+    std::memcpy(&frame, data, sizeof frame);
+    screenBuffer = pixels;
+    texturePage = frame.texturePage, shadeTable = frame.shadeTable, fogTable = frame.fogTable;
+    focalLength = frame.focalLength;
+    viewMatrix = frame.viewMatrix;
+    std::copy(frame.lightPoint, frame.lightPoint + 3, lightPoint);
+    bendEnabled = frame.bendEnabled;
+    bendFactor = frame.bendFactor;
+
+    const auto* copied = reinterpret_cast<const CopiedObject*>(data + roundUp(sizeof frame));
+    int32_t most = 0;
+    for (int32_t i = 0; i < frame.objectCount; i++) most = std::max(most, copied[i].vertexCount);
+    // One pair of outputs serves every object: each object's triangles are
+    // made from them before the next object is transformed.
+    w.viewVertices.resize(3 * static_cast<size_t>(most));
+    w.viewNormals.resize(3 * static_cast<size_t>(most));
+    w.objects.assign(static_cast<size_t>(frame.objectCount), Object3D{});
+    w.list.clear();
+    auto at = [data](size_t offset) { return offset ? const_cast<uint8_t*>(data + offset) : nullptr; };
+    for (int32_t i = 0; i < frame.objectCount; i++) {
+        const CopiedObject& c = copied[i];
+        Object3D& o = w.objects[static_cast<size_t>(i)];
+        o.vertices = reinterpret_cast<int16_t(*)[3]>(at(c.vertices));
+        o.faces = reinterpret_cast<uint16_t(*)[3]>(at(c.faces));
+        o.vertexNormals = reinterpret_cast<int32_t(*)[3]>(at(c.vertexNormals));
+        o.faceNormals = reinterpret_cast<int32_t(*)[3]>(at(c.faceNormals));
+        o.vertexShade = reinterpret_cast<uint16_t*>(at(c.vertexShade));
+        o.texCoords = reinterpret_cast<uint16_t(*)[2]>(at(c.texCoords));
+        o.viewVertices = reinterpret_cast<int32_t(*)[3]>(w.viewVertices.data());
+        o.viewNormals = reinterpret_cast<int32_t(*)[3]>(w.viewNormals.data());
+        std::copy(c.position, c.position + 3, o.position);
+        std::copy(c.rotation, c.rotation + 3, o.rotation);
+        o.vertexCount = c.vertexCount, o.faceCount = c.faceCount, o.flags = c.flags;
+        w.list.push_back(&o);
+    }
+    resetTriangles();
+    drawObjects(w.list.data(), frame.objectCount);
+}
+
+// The frame's drawing recorded into the ScreenBuffer's slot.
+void recordFrame(FrameSlot* slot) {
+    size_t bytes = roundUp(sizeof(CopiedFrame)) + roundUp(sizeof(CopiedObject) * static_cast<size_t>(objectCount));
+    MeshArrays arrays[6];
+    for (int32_t i = 0; i < objectCount; i++) {
+        const int k = meshArrays(*objectTable[i], arrays);
+        for (int j = 0; j < k; j++) bytes += roundUp(arrays[j].bytes);
+    }
+    uint8_t* data = frameSlotStep(slot, drawCopiedFrame, bytes);
+    CopiedFrame frame{focalLength, viewMatrix, {lightPoint[0], lightPoint[1], lightPoint[2]}, bendEnabled, bendFactor,
+                      texturePage, shadeTable, fogTable, objectCount};
+    std::memcpy(data, &frame, sizeof frame);
+    auto* copied = reinterpret_cast<CopiedObject*>(data + roundUp(sizeof frame));
+    size_t next = roundUp(sizeof frame) + roundUp(sizeof(CopiedObject) * static_cast<size_t>(objectCount));
+    for (int32_t i = 0; i < objectCount; i++) {
+        const Object3D& o = *objectTable[i];
+        CopiedObject c{};
+        std::copy(o.position, o.position + 3, c.position);
+        std::copy(o.rotation, o.rotation + 3, c.rotation);
+        c.vertexCount = o.vertexCount, c.faceCount = o.faceCount, c.flags = o.flags;
+        const int k = meshArrays(o, arrays);
+        for (int j = 0; j < k; j++) {
+            std::memcpy(data + next, arrays[j].source, arrays[j].bytes);
+            c.*arrays[j].offset = next;
+            next += roundUp(arrays[j].bytes);
+        }
+        copied[i] = c;
+    }
+}
 }
 
 void engineRenderFrame() {
@@ -355,15 +448,12 @@ void engineRenderFrame() {
         for (int32_t i = 0; i < objectCount; i++) faces += objectTable[i]->faceCount;
         if (faces <= trianglePoolSize) return;
     }
-    for (int32_t i = 0; i < objectCount; i++) {
-        Object3D& object = *objectTable[i];
-        matTranslation(object.position, object.matrix);
-        matRotationXYZ(object.rotation[0], object.rotation[1], object.rotation[2], object.rotationMatrix);
-        matMultiply(object.matrix, object.rotationMatrix, object.matrix);
-        prepareObjectTransforms(object.matrix);
-        transformVertices(object);
-        if (object.flags & FLAG_ENVMAP) transformViewNormals(object);
-        emitTriangles(object);
+    if (!unseen && framePipelineOn()) {
+        if (FrameSlot* slot = screenBufferSlot()) {
+            recordFrame(slot);
+            return;
+        }
+        settleScreens();  // a redirected ScreenBuffer: drawn here, after the frames in flight
     }
-    if (!unseen) drawBuckets();
+    drawObjects(objectTable, objectCount, !unseen);
 }

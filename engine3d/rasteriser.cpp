@@ -6,9 +6,9 @@
 #include "shell/screen.h"
 
 uint8_t placeholderTable[65536] = {};
-uint8_t* texturePage = placeholderTable;
-uint8_t* shadeTable = placeholderTable;
-uint8_t* fogTable = placeholderTable;
+thread_local constinit uint8_t* texturePage = placeholderTable;
+thread_local constinit uint8_t* shadeTable = placeholderTable;
+thread_local constinit uint8_t* fogTable = placeholderTable;
 
 namespace {
 constexpr int32_t one = 65536;                     // 1.0 in 16.16

@@ -16,9 +16,12 @@ constexpr int32_t fogRowThreshold = 32768; // a fog value from which a triangle 
 // steps and the scenes install their own, so that drawing is always safe.
 extern uint8_t placeholderTable[65536];
 
-extern uint8_t* texturePage;  // byte (v, u) at v*256 + u; scenes set it
-extern uint8_t* shadeTable;   // row r, colour c: c shown at intensity level r (rows 0..126)
-extern uint8_t* fogTable;     // row r, colour c: c under fog level r (rows 0..127)
+// The tables the rasteriser reads. Each thread has its own: the main
+// thread's are the show's, which the scenes set; a frame worker sets its own
+// to those of the frame it draws (engine3d/pipeline.h).
+extern thread_local constinit uint8_t* texturePage;  // byte (v, u) at v*256 + u; scenes set it
+extern thread_local constinit uint8_t* shadeTable;   // row r, colour c: c shown at intensity level r (rows 0..126)
+extern thread_local constinit uint8_t* fogTable;     // row r, colour c: c under fog level r (rows 0..127)
 
 struct ScreenVertex {
     int32_t x, y;       // 16.16 pixels, y downward

@@ -70,10 +70,12 @@ void openingSceneEnd() {
 void openingSceneRender() {
     OpeningScene& s = openingScene;
     // The last frame to the screen; snapshotFrame is shown but never cleared.
-    if (screenBuffer != snapshotFrame)
+    if (screenBuffer != snapshotFrame) {
         presentFrame();
-    else
+    } else {
+        settleScreens();  // the frames in flight were drawn before the snapshot was
         std::memcpy(visibleScreen, screenBuffer, screenSize);
+    }
 
     // Exactly one frame goes to snapshotFrame: the call whose count before its
     // own motion reaches 1400 draws into it, the next one shows it and switches back.

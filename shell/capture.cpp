@@ -41,6 +41,7 @@ void buildCaptureImage(const uint8_t* screen, const uint8_t* palette6, uint8_t* 
 
 void captureScreen(const uint8_t* palette6) {
     static uint8_t image[captureFileSize];
+    settleScreens();  // the picture shown, not one still being drawn
     buildCaptureImage(visibleScreen, palette6, image);
     // Departure: the original wrote without looking at results, so a full disk
     // left a cut file. Here the file is written whole or not at all (a symbolic

@@ -1,6 +1,10 @@
 #include "shell/mask_image.h"
 
+#include <cstring>
+
+#include "platform/frame_pipeline.h"
 #include "platform/vga.h"
+#include "shell/screen.h"
 
 int blitStride = 320;
 int turnStretch = 1;
@@ -13,12 +17,38 @@ inline void plot(uint8_t* target, int x, int y, uint8_t colour) {
 }
 }
 
-void drawMaskImageIn(int x, int y, const MaskImage* image, uint8_t* target, uint8_t colour) {
+namespace {
+void drawMask(int x, int y, const MaskImage* image, uint8_t* target, uint8_t colour) {
     const int w = maskImageWidth(image), h = maskImageHeight(image);
     const uint8_t* mask = maskImagePixels(image);
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c)
             if (mask[r * w + c]) plot(target, x + c, y + r, colour);
+}
+
+// A logo over a frame in the frame pipeline (shell/screen.h), drawn by its
+// worker. The images drawn so are not changed while frames are in flight
+// (their colour is set in a scene's set-up, after settleScreens).
+struct RecordedMask {
+    int x, y;
+    const MaskImage* image;
+    uint8_t colour;
+};
+void maskStep(uint8_t* pixels, const uint8_t* data) {
+    RecordedMask m;
+    std::memcpy(&m, data, sizeof m);
+    drawMask(m.x, m.y, m.image, pixels, m.colour);
+}
+}
+
+void drawMaskImageIn(int x, int y, const MaskImage* image, uint8_t* target, uint8_t colour) {
+    if (target == screenBuffer)
+        if (FrameSlot* frame = screenBufferRecording()) {
+            const RecordedMask m{x, y, image, colour};
+            std::memcpy(frameSlotStep(frame, maskStep, sizeof m), &m, sizeof m);
+            return;
+        }
+    drawMask(x, y, image, target, colour);
 }
 
 void drawMaskImage(int x, int y, const MaskImage* image, uint8_t* target) {

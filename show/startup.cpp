@@ -77,7 +77,7 @@ void runProgram() {
     setGraphicsMode();
     installFrameTimer();
     runShow(showScript);
-    traceCount(frameCount.load(), "droppedTriangles", droppedTriangles);
+    traceCount(frameCount.load(), "droppedTriangles", droppedTriangles.load());
     traceEnd(frameCount.load(), showEnding);
     if (!soundOff) soundShutdown();
     setTextMode();

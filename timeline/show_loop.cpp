@@ -3,6 +3,7 @@
 #include "gus/device_select.h"
 #include "music/player.h"
 #include "platform/frame_clock.h"
+#include "platform/frame_pipeline.h"
 #include "platform/outputs/frame_sinks.h"
 #include "platform/run_options.h"
 #include "platform/outputs/trace.h"
@@ -91,6 +92,9 @@ void runShow(const TimelineEntry* script) {
             if (!entry.action) break;
             traceScriptRow(frameCount.load(), scriptIndex, entry.name, now.order, now.row);
             ++scriptIndex;
+            // Actions draw into the screens, change the scenes' meshes and
+            // release memory: no frame is in flight while one runs.
+            settleScreens();
             entry.action();
         }
         if (quitRequested.load()) {
@@ -98,6 +102,8 @@ void runShow(const TimelineEntry* script) {
             break;
         }
     }
+    settleScreens();
+    framePipelineFinish();  // every frame drawn and with the sinks
     framesUnseen = false;
     frameHook.store(emptyFrameHook);
 }

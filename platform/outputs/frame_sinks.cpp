@@ -1,5 +1,6 @@
 #include "platform/outputs/frame_sinks.h"
 
+#include "platform/frame_pipeline.h"
 #include "platform/outputs/png_frames.h"
 #include "platform/outputs/video_encoder.h"
 #include "platform/run_options.h"
@@ -7,6 +8,7 @@
 bool openFrameSinks() {
     if (!pngFramesOpen()) return false;
     if (!runOptions.videoFile.empty() && !videoEncoderOpen()) return false;
+    framePipelineAllow(frameSinksWantPictures());
     return true;
 }
 
@@ -20,12 +22,25 @@ bool frameSinksWantSound() { return !runOptions.videoFile.empty(); }
 
 void frameSinksTakeSound(const int16_t* frames, uint32_t count) { videoEncoderTakeSound(frames, count); }
 
-void frameSinksTake(uint32_t frame, const uint8_t* pixels, const uint8_t* palette6) {
+namespace {
+void deliver(uint32_t frame, const uint8_t* pixels, const uint8_t* palette6) {
     pngFramesTake(frame, pixels, palette6);
     videoEncoderTake(frame, pixels, palette6);
 }
+}
+
+void frameSinksTake(uint32_t frame, const uint8_t* pixels, const uint8_t* palette6) {
+    // Through the frame pipeline the sinks get the frame on its output
+    // thread, in order, once it is drawn (the VisibleScreen may be a frame
+    // still being drawn, not the video memory).
+    if (framePipelineOn())
+        framePipelineTake(frame, palette6, deliver);
+    else
+        deliver(frame, pixels, palette6);
+}
 
 bool closeFrameSinks() {
+    framePipelineFinish();
     const bool video = videoEncoderClose();
     const bool png = pngFramesClose();
     return video && png;

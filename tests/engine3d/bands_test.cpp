@@ -1,7 +1,5 @@
-// Drawing in bands of rows, which the pipeline spreads over the machine's
-// cores: a triangle drawn band by band leaves exactly the pixels it leaves
-// drawn whole, for any split of the rows, and the job runner runs every band
-// once.
+// Drawing in bands of rows: a triangle drawn band by band leaves exactly the
+// pixels it leaves drawn whole, for any split of the rows.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +8,6 @@
 
 #include "engine3d/rasteriser.h"
 #include "harness.h"
-#include "platform/parallel.h"
 
 namespace {
 ScreenTriangle randomTriangle(std::mt19937& random) {
@@ -52,20 +49,4 @@ TEST(Bands, ATriangleDrawnBandByBandIsTheTriangleDrawnWhole) {
         }
     }
     screenBuffer = saved;
-}
-
-TEST(Bands, EveryJobRunsOnceOnWhicheverThread) {
-    std::vector<std::atomic<int>> runs(64);
-    struct Context {
-        std::vector<std::atomic<int>>* runs;
-    } context{&runs};
-    for (int call = 0; call < 2000; call++) {
-        const int count = call % 9;  // none, one, and more than there are threads
-        for (auto& r : runs) r.store(0);
-        runParallel(
-            count, [](int i, void* c) { (*static_cast<Context*>(c)->runs)[i].fetch_add(1); }, &context);
-        for (int i = 0; i < 64; i++) ASSERT_EQ(runs[i].load(), i < count ? 1 : 0) << "call " << call << ", job " << i;
-    }
-    EXPECT_GE(parallelHelpers(), 0);
-    EXPECT_LE(parallelHelpers(), 5);
 }
