@@ -6,7 +6,7 @@
 set -euo pipefail
 show=(cmake g++ libsdl2-dev zlib1g-dev ffmpeg)
 packages=("${show[@]}" clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth openmpt123 sox imagemagick fonts-dejavu-core emscripten nodejs chromium)
+          xvfb xauth openmpt123 sox python3-numpy imagemagick fonts-dejavu-core emscripten nodejs chromium)
 case "${1-}" in
   "") ;;
   --show) packages=("${show[@]}") ;;
