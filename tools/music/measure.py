@@ -22,7 +22,7 @@ Renders the module with `openmpt123 --samplerate 44100` (16-bit) and with
 - the number of bars (16 rows, all 14 channels) that exactly repeat an earlier
   bar of the song, from the note data;
 - the left/right balance of the 60-150 Hz band over the whole morvik-s3m render
-  (that player applies the module's stored pans);
+  (that player applies the module's stored pans), for the eye;
 - with --channels, the RMS and peak level of each channel alone in the groove;
 - with --show, the integrated loudness and true peak of the show's own render
   (ULTRASND=240,1,1,11,7 morvik --headless --wav), from ffmpeg's ebur128 filter.
@@ -55,7 +55,10 @@ RATE = 44100
 # row clock run ahead of the render by 0.11 %, 180 ms by order 26, so that the
 # window of a late row misses the row's own onset.
 ROW_SECONDS = 6 * int(RATE * 2.5 / 133) / RATE
-ACCENTS = [(12, 0), (14, 0), (17, 63), (18, 31), (18, 63), (19, 32)]
+# The rows whose notes come with the script's picture changes (the row after
+# each script row: see SYNC_ROWS).
+ACCENTS = [(4, 1), (5, 1), (6, 1), (8, 1), (10, 1), (12, 1), (14, 1), (18, 0), (18, 32), (19, 0), (19, 33),
+           (24, 1), (26, 1), (27, 1)]
 # The script's fades: (start order, row) to the row its next picture appears.
 FADES = [((3, 48), (4, 0)), ((9, 32), (10, 0)), ((13, 44), (14, 0)),
          ((17, 39), (17, 63)), ((23, 42), (24, 0)), ((25, 42), (26, 0))]
@@ -382,6 +385,11 @@ def measure_show(tool, tmp, report, fig):
     report("true peak", f"{peak:.1f} dBFS", peak < -1.0, "< -1 dBFS")
     report("presence 2-6 kHz", f"{100 * high / total:.1f} % of the energy", 100 * high / total >= 5, ">= 5 %")
     report("left/right correlation", f"{corr:.3f}", 0.6 <= corr <= 0.95, "0.6..0.95")
+    el, _ = band_energy(stereo[:, 0], 60, 150)
+    er, _ = band_energy(stereo[:, 1], 60, 150)
+    bal = 10 * np.log10(el / er)
+    fig["show"]["balance_60_150_db"] = round(float(bal), 2)
+    report("60-150 Hz left/right", f"{bal:+.2f} dB", abs(bal) <= GOALS["balance_db"], "within 1 dB")
 
     at = lambda order: max(0, int(round((origin + order * 64 * SHOW_ROW) * RATE)))
     level = {name: k_loudness(stereo[at(a):at(b + 1)]) for name, a, b in SECTIONS}
@@ -475,8 +483,9 @@ def main():
         er, _ = band_energy(m[:, 1], 60, 150)
         bal = 10 * np.log10(el / er)
         fig["balance_60_150_db"] = round(float(bal), 2)
-        print("Low end in stereo (morvik-s3m render)")
-        report("60-150 Hz left/right", f"{bal:+.2f} dB", abs(bal) <= GOALS["balance_db"], "within 1 dB")
+        # morvik-s3m maps the table's 16 steps onto the fine pan, where the card's
+        # centre step 7 lies a little left of the middle: for the eye only.
+        print(f"Low end in stereo (morvik-s3m render): 60-150 Hz left/right {bal:+.2f} dB")
 
         if a.channels:
             print("Channels alone in the groove (RMS / peak dBFS, openmpt render)")
