@@ -114,7 +114,7 @@ Sample makeSnare() {
         double n = noise.next();
         double band = top(n - low(n));
         double wires = band * (0.8 * std::exp(-t / 0.09) + 0.7 * std::exp(-t / 0.008));
-        x[i] = std::tanh(1.4 * (head + 1.6 * wires)) * std::min(1.0, t / 0.0006);
+        x[i] = std::tanh(1.4 * (head + 1.8 * wires)) * std::min(1.0, t / 0.0006);
     }
     return oneShot(x, rate);
 }
@@ -167,7 +167,7 @@ Sample makePad() {
     std::vector<double> x(loop * 2, 0.0);
     for (int d = -1; d <= 1; ++d) {
         for (int k = 1; k <= 31; ++k) {  // 31 x 129 bins stay under the loop's Nyquist, 4096
-            double a = (d == 0 ? 1.0 : 0.8) / k / std::sqrt(1 + std::pow(k / 7.0, 2));
+            double a = (d == 0 ? 1.0 : 0.8) / k / std::sqrt(1 + std::pow(k / 20.0, 2));
             double ph = phases.next() * kPi;
             double bin = static_cast<double>(k * (m + d));
             for (size_t n = 0; n < x.size(); ++n) x[n] += a * std::sin(2 * kPi * bin * n / loop + ph);
@@ -190,13 +190,13 @@ Sample makeLead() {
     const struct { int bins; double level; } voices[3] = {{m, 1.0}, {m + 1, 0.3}, {m - 1, 0.22}};
     for (const auto& voice : voices) {
         for (int k = 1; k <= 24; ++k) {
-            double a = voice.level * (k % 2 ? 1.0 : 0.5) / k / (1 + std::pow(k / 20.0, 2));
+            double a = voice.level * (k % 2 ? 1.0 : 0.5) / k / (1 + std::pow(k / 28.0, 2));
             double ph = phases.next() * kPi;
             for (size_t n = 0; n < x.size(); ++n) {
                 double g = n < attack ? std::pow(1 - static_cast<double>(n) / attack, 2) : 0;
                 double cycles = static_cast<double>(voice.bins) * n / loop;
                 double env = std::min(1.0, n / 40.0);
-                x[n] += env * a * (1 + 1.5 * k / 16 * g) * std::sin(2 * kPi * k * cycles + ph);
+                x[n] += env * a * (1 + 0.8 * k / 24 * g) * std::sin(2 * kPi * k * cycles + ph);
             }
         }
     }
@@ -207,7 +207,7 @@ Sample makeLead() {
 Sample makeBell() {
     const double rate = kRate5, f0 = rate / 32;  // 522.7 Hz (C5) at C-5
     const double ratio[5] = {1.0, 2.0, 2.76, 5.40, 8.93};
-    const double amp[5] = {1.0, 0.15, 0.45, 0.22, 0.08};
+    const double amp[5] = {1.0, 0.15, 0.45, 0.32, 0.14};
     const double decay[5] = {1.3, 0.8, 0.55, 0.22, 0.1};
     Noise noise(0xbe11);
     std::vector<double> x(static_cast<size_t>(rate * 2.2));
