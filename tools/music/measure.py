@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Measures the show's module as a listener would: how its accents stand out,
-how its fades fall, how its groove's energy spreads over the spectrum, how
-literally its bars repeat, and how its low end sits between left and right.
+"""Measures the show's module and the show's own sound as a listener would:
+whether each hit sounds with its picture, how the accents stand out, how the
+fades fall, what the note data says of harmony, line and drums, how loud each
+section is, and how the mix spreads over the spectrum and between left and right.
 
     tools/music/measure.py build/assets/show.s3m [--morvik-s3m build/app/morvik-s3m]
                            [--show build/app/morvik] [--channels] [--json OUT.json]
@@ -9,13 +10,14 @@ literally its bars repeat, and how its low end sits between left and right.
 Renders the module with `openmpt123 --samplerate 44100` (16-bit) and with
 `morvik-s3m -o`, then reports:
 
-- onset strength of each of the script's accent rows, relative to the mean
-  row of the song. The openmpt render is mixed to mono; a Hann-windowed STFT of
-  1024 samples with a hop of 256 gives the spectral flux of each frame (the sum
-  over bins of the positive increases of linear magnitude from the frame before;
-  a frame is dated at its centre). A row's strength is the largest flux from
-  6 ms before to 30 ms after the row's start, rows lasting 6 ticks of
-  2.5 / 133 s rounded down to whole samples, as openmpt renders them;
+- onset strength of the rows that come with the script's picture changes,
+  relative to the mean row of the song. The openmpt render is mixed to mono; a
+  Hann-windowed STFT of 1024 samples with a hop of 256 gives the spectral flux
+  of each frame (the sum over bins of the positive increases of linear
+  magnitude from the frame before; a frame is dated at its centre). A row's
+  strength is the largest flux from 6 ms before to 30 ms after the row's start,
+  rows lasting 6 ticks of 2.5 / 133 s rounded down to whole samples, as openmpt
+  renders them;
 - the level (RMS, dBFS) in 8-row steps through each of the script's fades, and
   the fall from the first step to the last;
 - the share of the groove's energy (orders 6-8) below 100 Hz and above 2 kHz;
@@ -23,9 +25,21 @@ Renders the module with `openmpt123 --samplerate 44100` (16-bit) and with
   bar of the song, from the note data;
 - the left/right balance of the 60-150 Hz band over the whole morvik-s3m render
   (that player applies the module's stored pans), for the eye;
+- from the note data (notes.py): minor seconds and ninths between a melody
+  note longer than two rows and the accompaniment, steps and leaps of the lead
+  in orders 20-23, the orders that state the call's head, the share of kick and
+  snare notes at volume 64, and the snare's fill bars;
+- from openmpt solo renders: the snare against the kick in the groove, and how
+  far up the pad, the bright parts and the lead reach;
 - with --channels, the RMS and peak level of each channel alone in the groove;
-- with --show, the integrated loudness and true peak of the show's own render
-  (ULTRASND=240,1,1,11,7 morvik --headless --wav), from ffmpeg's ebur128 filter.
+- with --show, the show itself (ULTRASND=240,1,1,11,7 morvik --headless --wav
+  --trace): for every script row that changes the picture, the strongest onset
+  (the same flux) within 250 ms of the first frame that shows the change (the
+  frame after the one whose trace line runs the row; frame f is shown at
+  f / 70.086 s), relative to that frame, and its strength against the song's
+  mean row (rows of 6 x 469 x 40 us); the integrated loudness and true peak
+  (ffmpeg's ebur128); the share of 2-6 kHz; the left/right correlation and
+  low-end balance; and each section's gated, K-weighted loudness.
 
 Each figure is printed with its goal and PASS or MISS. Needs python3-numpy,
 openmpt123 and, for --show, ffmpeg.

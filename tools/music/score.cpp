@@ -490,8 +490,9 @@ struct Reader {
                 if (gainPercent < 1 || gainPercent > 400) fail(line, "gain must be 1..400%");
             } else if (key == "peak") {
                 // peak NAME... V: those instruments' volumes scaled, in place of
-                // the gain, so that the loudest written one becomes V and the
-                // written accents keep their distance from the rest.
+                // the gain, so that the loudest (of the default and every written
+                // volume) becomes V and the written accents keep their distance
+                // from the rest.
                 if (w.size() < 3) fail(line, "peak INSTRUMENT... VOLUME");
                 const int v = std::atoi(w.back().c_str());
                 if (v < 1 || v > 64) fail(line, "peak volume must be 1..64");
