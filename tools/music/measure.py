@@ -264,9 +264,9 @@ def k_loudness(stereo):
     weight = k_weighting_power(np.fft.rfftfreq(n, 1 / RATE))
     blocks = []
     for at in range(0, len(stereo) - n + 1, hop):
-        spec = np.abs(np.fft.rfft(stereo[at:at + n], axis=0)) ** 2
-        spec[1:-1] *= 2  # one-sided spectrum: the bins between DC and Nyquist count twice
-        blocks.append((spec * weight[:, None]).sum() / (n * n))
+        power = np.abs(np.fft.rfft(stereo[at:at + n], axis=0)) ** 2
+        power[1:-1] *= 2  # one-sided spectrum: the bins between DC and Nyquist count twice
+        blocks.append((power * weight[:, None]).sum() / (n * n))
     z = np.array(blocks)
     lk = -0.691 + 10 * np.log10(np.maximum(z, 1e-20))
     z = z[lk > -70]
@@ -340,10 +340,10 @@ def solos(module, tmp, report, fig):
         x = solo(module, tmp, chans, name.split(",")[0]).mean(axis=1)
         high, total = band_energy(x, 5000, RATE)
         # The highest third-octave band within 30 dB of the strongest one.
-        spec = np.abs(np.fft.rfft(x)) ** 2
+        power = np.abs(np.fft.rfft(x)) ** 2
         f = np.fft.rfftfreq(len(x), 1 / RATE)
         centres = 100 * 2 ** (np.arange(0, 24) / 3)
-        bands = np.array([spec[(f >= c / 2 ** (1 / 6)) & (f < c * 2 ** (1 / 6))].sum() for c in centres])
+        bands = np.array([power[(f >= c / 2 ** (1 / 6)) & (f < c * 2 ** (1 / 6))].sum() for c in centres])
         edge = centres[np.nonzero(bands >= bands.max() * 1e-3)[0].max()]
         fig[f"reach_{name.split(',')[0]}"] = {"above5k": round(100 * high / total, 2), "edge_hz": int(edge)}
         passed = edge > 5000 if name != "lead" else True
