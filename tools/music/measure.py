@@ -29,7 +29,8 @@ Renders the module with `openmpt123 --samplerate 44100` (16-bit) and with
   note longer than two rows and the accompaniment, steps and leaps of the lead
   in orders 20-23, the orders that state the call's head, the share of kick and
   snare notes at volume 64, and the snare's fill bars;
-- from openmpt solo renders: the snare against the kick in the groove, and how
+- from openmpt solo renders: the snare against the kick in the groove (and from
+  the module, the snare sample's body and centroid), and how
   far up the pad, the bright parts and the lead reach;
 - with --channels, the RMS and peak level of each channel alone in the groove;
 - with --show, the show itself (ULTRASND=240,1,1,11,7 morvik --headless --wav
@@ -325,6 +326,32 @@ def listen_to_notes(module, report, fig):
     report("a fill leads into order 20", "yes" if into20 else "no", into20, "yes")
 
 
+def snare_body(module):
+    """The snare sample's body: how long its 150-300 Hz band stays within 20 dB
+    of its peak (10 ms frames), that band's share of the sample's energy, and
+    the sample's spectral centroid. The snare is
+    instrument 2, played at its own rate (module note C-6, 33452 Hz)."""
+    b = open(module, "rb").read()
+    n_orders = struct.unpack_from("<H", b, 0x20)[0]
+    at = struct.unpack_from("<H", b, 0x60 + n_orders + 2)[0] * 16
+    start = struct.unpack_from("<H", b, at + 0x0E)[0] * 16
+    length = struct.unpack_from("<I", b, at + 0x10)[0]
+    x = (np.frombuffer(b[start:start + length], dtype=np.uint8).astype(np.float64) - 128) / 128
+    rate, hop = 33452, 335
+    frames = [x[i:i + 2 * hop] for i in range(0, len(x) - 2 * hop, hop)]
+    f = np.fft.rfftfreq(2 * hop, 1 / rate)
+    band = np.array([(np.abs(np.fft.rfft(fr * np.hanning(len(fr)))) ** 2)[(f >= 150) & (f < 300)].sum()
+                     for fr in frames])
+    top = int(np.argmax(band))
+    after = np.nonzero(band[top:] < band[top] * 0.01)[0]
+    lasts = (after[0] if len(after) else len(band) - top) * hop / rate
+    power = np.abs(np.fft.rfft(x)) ** 2
+    freqs = np.fft.rfftfreq(len(x), 1 / rate)
+    centroid = (power * freqs).sum() / power.sum()
+    share = power[(freqs >= 150) & (freqs < 300)].sum() / power.sum()
+    return 1000 * lasts, 100 * share, centroid
+
+
 def solos(module, tmp, report, fig):
     """Kick against snare in the groove, and how far up the pad and the bright parts reach."""
     groove = slice(sample_at(GROOVE_ORDERS[0], 0), sample_at(GROOVE_ORDERS[1], 0))
@@ -336,6 +363,11 @@ def solos(module, tmp, report, fig):
     fig["snare_under_kick_db"] = round(float(gap), 1)
     print("Solos (openmpt renders, the groove: orders 6-8)")
     report("snare under the kick (RMS)", f"{gap:.1f} dB, centroid {centroid:.0f} Hz", gap <= 6, "within 6 dB")
+    body_ms, body_share, sample_centroid = snare_body(module)
+    fig["snare_body"] = {"ms": round(body_ms), "share": round(body_share, 1), "centroid": round(sample_centroid)}
+    report("snare body, 150-300 Hz", f"{body_ms:.0f} ms to -20 dB, {body_share:.0f} % of the sample",
+           body_ms >= 100 and body_share >= 20, ">= 100 ms, 20 %")
+    print(f"      the snare sample's centroid {sample_centroid:.0f} Hz")
     for name, chans in (("pad", {4, 5, 6}), ("bell, arp, stab", {9, 10, 11, 12}), ("lead", {7})):
         x = solo(module, tmp, chans, name.split(",")[0]).mean(axis=1)
         high, total = band_energy(x, 5000, RATE)
