@@ -39,4 +39,8 @@ function(morvik_add_web_page)
     --shell-file ${page}/shell.html
     --pre-js ${page}/pre.js
     --post-js ${page}/page.js)
+  # cmake --install of this build: the page where a native install puts it.
+  include(GNUInstallDirs)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/morvik.html ${CMAKE_CURRENT_BINARY_DIR}/morvik.js
+                ${CMAKE_CURRENT_BINARY_DIR}/morvik.wasm DESTINATION ${CMAKE_INSTALL_DATADIR}/morvik/web)
 endfunction()
