@@ -94,7 +94,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "morvik: the environment cannot take ULTRASND for --sound or --silent\n");
         return 1;
     }
-    sayWhenTheRecordingIsSilent();
     std::set_new_handler(outOfMemory);
     if (!reserveMemoryPools()) {
         std::fprintf(stderr, "morvik: out of memory: the memory pools (%zu bytes) cannot be reserved\n",
@@ -114,6 +113,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "morvik: %s: the music plays alone, without a picture\n", why);
         }
     }
+    sayWhenTheRecordingIsSilent();
     // An output on standard output keeps it to itself: the console moves to stderr.
     for (const std::string* name : {&runOptions.wavFile, &runOptions.videoFile, &runOptions.traceFile})
         if (!name->empty() && namesStandardOutput(*name)) consoleToErrorStream();
