@@ -44,6 +44,7 @@ struct PlayerState {
     uint8_t tick = 1;           // tick counter within the row (8-bit, wraps)
     uint8_t row = 63;           // row being played (8-bit: rows 64..255 are empty)
     uint16_t orderIndex = 65535;  // 65535 = before the first order
+    uint16_t firstOrder = 0;      // where the song starts, and where loopSong goes back to
     uint16_t patternNumber = 65535;
     uint16_t breakRow = 1;      // 0 = none, else row to start the next pattern at + 1
     uint16_t jumpOrder = 65535; // 65535 = none
@@ -114,6 +115,20 @@ extern std::atomic<uint16_t> songPattern;
 bool musicStart(const uint8_t* module, size_t moduleSize, uint8_t options,
                 const PlayerProfile& profile = showProfile);
 const char* musicError();
+
+// What a song holds where it is entered at a row: the state that earlier rows
+// have left (music/song_length.h records it for every row).
+struct SongPlace {
+    uint16_t order = 0;
+    uint8_t row = 0;
+    uint8_t speed = 6, tempo = 125, globalVolume = 64;
+};
+
+// Player: the song that musicStart has just started begins at `place` instead
+// of order 0 row 0 (its first row advance enters that row with the speed, tempo
+// and global volume given), and a looped song goes back to place.order at the
+// end of its orders. Call after musicStart, before the first tick.
+void musicStartAt(const SongPlace& place);
 
 // Player profile (exactTicks): a tick's length in 44.1 kHz output samples,
 // 44100 x 2.5 / tempo rounded down, as openmpt123 and xmp count it.

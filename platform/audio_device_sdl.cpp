@@ -13,7 +13,7 @@ void SDLCALL callback(void*, Uint8* stream, int bytes) {
 
 }
 
-bool audioDeviceOpen(AudioFill fill, uint32_t bufferFrames, const char** why) {
+bool audioDeviceOpen(AudioFill fill, uint32_t bufferFrames, const char** why, uint32_t rate) {
     QuietErrorStream quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         *why = SDL_GetError();
@@ -21,7 +21,7 @@ bool audioDeviceOpen(AudioFill fill, uint32_t bufferFrames, const char** why) {
     }
     filler = fill;
     SDL_AudioSpec want{}, have{};
-    want.freq = 44100;
+    want.freq = static_cast<int>(rate);
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = static_cast<Uint16>(bufferFrames);

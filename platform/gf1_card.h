@@ -114,6 +114,23 @@ public:
     // on the last two card frames of the call before.
     uint64_t resampledCalls() const { return resampledCallCount; }
 
+    // The output stage, beyond the chip, for a player (the show leaves it as the
+    // card has it: 44100 Hz, linear, 0 dB, the stereo image as mixed):
+    // the rate render produces (8000..192000 Hz; the card's mixing rate is
+    // resampled to it); a gain in 1/65536 (65536 is 0 dB); a stereo separation
+    // in percent (100 as mixed, 0 mono, 200 the difference of the sides doubled),
+    // both on the mix before the output's knee; and how voices read between
+    // their samples (the voice mixer's modes; linear is the chip's).
+    enum class Interpolation : uint8_t { none, linear, cubic, sinc };
+    void setOutputRate(uint32_t hz) { outRate = hz; }
+    uint32_t outputFrameRate() const { return outRate; }
+    void setOutputShape(uint32_t gainQ16, uint32_t separationPercent) {
+        outputGain = gainQ16;
+        separation = separationPercent;
+    }
+    void setInterpolation(Interpolation mode) { interpolation = mode; }
+    Interpolation interpolationMode() const { return interpolation; }
+
     // The mixing rate for the given number of active voices (14..32).
     static uint32_t mixingRate(int activeVoices);
     int activeVoices() const;
@@ -136,6 +153,7 @@ private:
     uint32_t framesToTimerOverflow() const;
     void advanceTimer(uint32_t cardFrames);
     void advanceFrameTimer(uint32_t cardFrames);
+    void shapeOutput(int32_t* mix, size_t samples) const;  // gain and separation (setOutputShape)
     // Mixing a render call's card frames into `mix` (left, right, after the
     // master gain, before the output stage's knee); gf1_mix.cpp. Between
     // beginSum and endSum the frames the voices live (moveFrames) are owed,
@@ -198,6 +216,9 @@ private:
     std::vector<int32_t> scratch, resampled;
     std::vector<int64_t> accumulator;
     uint64_t framesMixed = 0;
+    uint32_t outRate = 44100;                // setOutputRate
+    uint32_t outputGain = 65536, separation = 100;  // setOutputShape
+    Interpolation interpolation = Interpolation::linear;
 
     uint32_t owedFrames[voiceSlots] = {};    // frames each voice has still to move (moveFrames)
     // Summing a call's frames: its sums are kept for a window of frames at a

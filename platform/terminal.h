@@ -5,6 +5,20 @@
 // Whether the error stream is a terminal (progress bars are drawn only there).
 bool errorStreamIsTerminal();
 
+// Single key presses from the terminal, for an interactive player. While on,
+// standard input gives each key as it is pressed, without echo (line editing
+// off; Ctrl-C still raises SIGINT). False when standard input is not a
+// terminal. terminalKeysEnd puts the terminal back as it found it; so does a
+// second stop signal (platform/signals.h), through restoreTerminalNow.
+bool terminalKeysBegin();
+void terminalKeysEnd();
+// Async-signal-safe: the terminal's saved modes back, if they were changed.
+void restoreTerminalNow();
+// The arrow keys, as readTerminalKey returns them (other keys: their byte).
+constexpr int keyLeft = 0x101, keyRight = 0x102, keyUp = 0x103, keyDown = 0x104;
+// Waits up to `timeoutMs` for a key; -1 when none came (or keys are off).
+int readTerminalKey(int timeoutMs);
+
 constexpr int textColumns = 80, textRows = 25;
 
 // Shows an 80x25 text screen of character/attribute cells (the character in
