@@ -165,12 +165,12 @@ bool musicStart(const uint8_t* module, size_t size, uint8_t options, const Playe
     return true;
 }
 
-void musicStartAt(const SongPlace& place) {
+void musicStartAt(const SongPlace& place, uint16_t loopOrder) {
     InterruptsOff lock;
     if (!player.playing) return;
     // The first row advance wraps the order to 0 and then takes the jump and
     // the break, as a B and a C on the row before would.
-    player.firstOrder = place.order;
+    player.firstOrder = loopOrder;
     player.jumpOrder = place.order;
     player.breakRow = static_cast<uint16_t>(place.row + 1);
     if (place.speed) player.speed = place.speed;

@@ -126,9 +126,9 @@ struct SongPlace {
 
 // Player: the song that musicStart has just started begins at `place` instead
 // of order 0 row 0 (its first row advance enters that row with the speed, tempo
-// and global volume given), and a looped song goes back to place.order at the
+// and global volume given), and a looped song goes back to `loopOrder` at the
 // end of its orders. Call after musicStart, before the first tick.
-void musicStartAt(const SongPlace& place);
+void musicStartAt(const SongPlace& place, uint16_t loopOrder);
 
 // Player profile (exactTicks): a tick's length in 44.1 kHz output samples,
 // 44100 x 2.5 / tempo rounded down, as openmpt123 and xmp count it.
