@@ -88,6 +88,36 @@ TEST_F(PlayerProgram, TheWavLastsWhatInfoSaysAtEveryRate) {
     }
 }
 
+TEST_F(PlayerProgram, GainAndStereoSeparationShapeTheMix) {
+    // The square on channel 0 (left) and 1 (left), G-4 on channel 1: the mix is
+    // left-heavy. Separation 0 makes it mono, -6.02 dB halves it, 200 widens
+    // the difference of the sides to twice; none of them changes the length.
+    TestModule m = squareSong();
+    m.channelSettings[1] = 8;  // channel 1 on the right
+    const std::string song = write("shape.s3m", m);
+    auto render = [&](const std::string& options) {
+        const std::string wav = path("shape.wav");
+        const PlayerRun r = runPlayer("'" + song + "' " + options + " --time 1 -o '" + wav + "'");
+        EXPECT_EQ(r.status, 0) << options << ": " << r.out;
+        uint32_t rate = 0;
+        return readWav(wav, rate);
+    };
+    const std::vector<int16_t> plain = render(""), mono = render("--stereo-separation 0"),
+                               half = render("--gain=-6.0206"), wide = render("--stereo-separation=200 --gain -6.0206");
+    ASSERT_EQ(plain.size(), 2u * 44100);
+    ASSERT_EQ(mono.size(), plain.size());
+    long side = 0;
+    for (size_t i = 0; i < plain.size(); i += 2) {
+        ASSERT_NEAR(mono[i], mono[i + 1], 1) << "frame " << i / 2;
+        ASSERT_NEAR(mono[i], (plain[i] + plain[i + 1]) / 2.0, 1.5) << "frame " << i / 2;
+        ASSERT_NEAR(half[i], plain[i] / 2.0, 1.5) << "frame " << i / 2;
+        // Half the mid, the whole side: left = (3L - R) / 4.
+        ASSERT_NEAR(wide[i], (3.0 * plain[i] - plain[i + 1]) / 4, 1.5) << "frame " << i / 2;
+        side += std::abs(plain[i] - plain[i + 1]);
+    }
+    EXPECT_GT(side, 44100L * 100) << "the two sides differ to begin with";
+}
+
 TEST_F(PlayerProgram, PlaysTheSubsongAskedFor) {
     // Orders 0 255 1 255: two songs. The second is pattern 1 alone, broken
     // after row 31 (C00), so 32 rows: 3.84 s; the first is pattern 0: 7.68 s.
