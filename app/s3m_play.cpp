@@ -69,9 +69,15 @@ void drawStatus(const std::string& path, size_t index, size_t count) {
     else std::snprintf(position, sizeof position, "order %-3u row %-2u", order, row);
     const uint64_t length = static_cast<uint64_t>(song.lengthSeconds() * rate);
     std::string files = count > 1 ? "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " : "";
-    std::fprintf(stderr, "\r%s%s  %s  %s / %s  [%s]%s\033[K", files.c_str(), shortName(path, 28).c_str(), position,
-                 clock(song.position(), rate).c_str(), clock(length, rate).c_str(), meter(song.peakLevel()).c_str(),
-                 paused.load() ? "  paused" : "");
+    char line[256];
+    std::snprintf(line, sizeof line, "%s%s  %s  %s / %s  [%s]%s", files.c_str(), shortName(path, 28).c_str(), position,
+                  clock(song.position(), rate).c_str(), clock(length, rate).c_str(), meter(song.peakLevel()).c_str(),
+                  paused.load() ? "  paused" : "");
+    // Within the terminal's width, so that the line never wraps onto a new one.
+    std::string shown = line;
+    const size_t width = static_cast<size_t>(errorStreamColumns() - 1);
+    if (shown.size() > width) shown.resize(width);
+    std::fprintf(stderr, "\r%s\033[K", shown.c_str());
     std::fflush(stderr);
 }
 
@@ -93,7 +99,7 @@ int playSongs(const S3mCommand& command) {
         return 1;
     }
     const bool status = !command.quiet && errorStreamIsTerminal();
-    const bool keys = status && terminalKeysBegin();
+    const bool keys = terminalKeysBegin();
     bool allPlayed = true;
     bool shown = false;  // a status line stands on the terminal
     Next next = Next::following;

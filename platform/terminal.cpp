@@ -1,6 +1,7 @@
 #include "platform/terminal.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,7 +11,7 @@
 bool errorStreamIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 namespace {
-struct termios savedModes;
+struct termios savedModes, keyModes;
 volatile sig_atomic_t modesChanged = 0;
 
 // One byte of input, waiting at most `timeoutMs`; -1 when none.
@@ -25,11 +26,11 @@ int readByte(int timeoutMs) {
 bool terminalKeysBegin() {
     if (modesChanged) return true;
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedModes) != 0) return false;
-    struct termios raw = savedModes;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return false;
+    keyModes = savedModes;
+    keyModes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    keyModes.c_cc[VMIN] = 1;
+    keyModes.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &keyModes) != 0) return false;
     modesChanged = 1;
     setImmediateStopCleanup(restoreTerminalNow);
     return true;
@@ -45,6 +46,9 @@ void terminalKeysEnd() { restoreTerminalNow(); }
 
 int readTerminalKey(int timeoutMs) {
     if (!modesChanged) return -1;
+    struct termios now;
+    if (tcgetattr(STDIN_FILENO, &now) == 0 && (now.c_lflag & (ICANON | ECHO)))
+        tcsetattr(STDIN_FILENO, TCSANOW, &keyModes);
     const int c = readByte(timeoutMs);
     if (c != 0x1B) return c;
     // An escape sequence: ESC [ A..D (or ESC O A..D) for the arrows; a lone
@@ -139,4 +143,10 @@ void writeTextScreen(const uint16_t* cells, bool ansi, int cursorRow, int cursor
         p += k;
         left -= static_cast<size_t>(k);
     }
+}
+
+int errorStreamColumns() {
+    struct winsize size {};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
 }

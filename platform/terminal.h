@@ -17,7 +17,11 @@ void restoreTerminalNow();
 // The arrow keys, as readTerminalKey returns them (other keys: their byte).
 constexpr int keyLeft = 0x101, keyRight = 0x102, keyUp = 0x103, keyDown = 0x104;
 // Waits up to `timeoutMs` for a key; -1 when none came (or keys are off).
+// After the program was stopped and continued (Ctrl-Z, fg) the shell may
+// have put line editing back: keys are taken one by one again.
 int readTerminalKey(int timeoutMs);
+// The error stream's terminal width in columns (80 when it does not say).
+int errorStreamColumns();
 
 constexpr int textColumns = 80, textRows = 25;
 
