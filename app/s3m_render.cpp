@@ -77,6 +77,10 @@ bool renderOne(const S3mCommand& command, const std::string& path, WavFile& wav)
 
 int renderSongs(const S3mCommand& command) {
     const std::string target = command.output == "-" ? "/dev/stdout" : command.output;
+    if (command.output == "-" && outputStreamIsTerminal()) {
+        std::fprintf(stderr, "morvik-s3m: -o - would write the WAV to the terminal; send it to a file or a pipe\n");
+        return 2;
+    }
     for (const std::string& path : command.files)
         if (outputReplacesInput(path, target)) {
             std::fprintf(stderr, "morvik-s3m: -o %s would replace the module itself; choose another name\n",

@@ -10,6 +10,8 @@
 
 bool errorStreamIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+bool outputStreamIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
 namespace {
 struct termios savedModes, keyModes;
 volatile sig_atomic_t modesChanged = 0;

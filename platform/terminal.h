@@ -4,6 +4,8 @@
 
 // Whether the error stream is a terminal (progress bars are drawn only there).
 bool errorStreamIsTerminal();
+// Whether standard output is a terminal (binary output is not written there).
+bool outputStreamIsTerminal();
 
 // Single key presses from the terminal, for an interactive player. While on,
 // standard input gives each key as it is pressed, without echo (line editing
