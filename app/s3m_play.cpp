@@ -36,13 +36,6 @@ void deviceFill(int16_t* out, uint32_t count) {
     for (uint32_t i = 2 * done; i < 2 * count; ++i) out[i] = 0;
 }
 
-std::string clock(uint64_t frames, uint32_t rate) {
-    char text[32];
-    const uint64_t s = frames / rate;
-    std::snprintf(text, sizeof text, "%u:%02u", static_cast<unsigned>(s / 60), static_cast<unsigned>(s % 60));
-    return text;
-}
-
 // The level as a bar of 10: each mark 4 dB, the full bar at full scale.
 std::string meter(int peak) {
     const double db = peak > 0 ? 20 * std::log10(peak / 32768.0) : -100;
@@ -67,11 +60,10 @@ void drawStatus(const std::string& path, size_t index, size_t count) {
     char position[32];
     if (order == 65535) std::snprintf(position, sizeof position, "order -   row -");
     else std::snprintf(position, sizeof position, "order %-3u row %-2u", order, row);
-    const uint64_t length = static_cast<uint64_t>(song.lengthSeconds() * rate);
     std::string files = count > 1 ? "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " : "";
     char line[256];
     std::snprintf(line, sizeof line, "%s%s  %s  %s / %s  [%s]%s", files.c_str(), shortName(path, 28).c_str(), position,
-                  clock(song.position(), rate).c_str(), clock(length, rate).c_str(), meter(song.peakLevel()).c_str(),
+                  clockText(double(song.position()) / rate).c_str(), clockText(song.lengthSeconds()).c_str(), meter(song.peakLevel()).c_str(),
                   paused.load() ? "  paused" : "");
     // Within the terminal's width, so that the line never wraps onto a new one.
     std::string shown = line;

@@ -6,6 +6,7 @@
 #include "app/s3m_render.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "app/output_names.h"
@@ -26,9 +27,10 @@ void drawProgress(const std::string& name, uint64_t done, uint64_t total, uint32
     char bar[width + 1];
     for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '.';
     bar[width] = 0;
-    const unsigned s = static_cast<unsigned>(done / rate), t = static_cast<unsigned>(total / rate);
-    std::fprintf(stderr, "\r%.24s [%s] %3u%%  %u:%02u / %u:%02u\033[K", name.c_str(), bar,
-                 static_cast<unsigned>(total ? done * 100 / total : 100), s / 60, s % 60, t / 60, t % 60);
+    const std::string file = std::filesystem::path(name).filename().string();
+    std::fprintf(stderr, "\r%.24s [%s] %3u%%  %s / %s\033[K", file.c_str(), bar,
+                 static_cast<unsigned>(total ? done * 100 / total : 100), clockText(double(done) / rate).c_str(),
+                 clockText(double(total) / rate).c_str());
     std::fflush(stderr);
 }
 

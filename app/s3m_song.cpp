@@ -41,13 +41,14 @@ bool startSubsong(const std::vector<uint8_t>& module, uint16_t order) {
     return true;
 }
 
-std::string clock(double seconds) {
+}  // namespace
+
+std::string clockText(double seconds) {
     char text[32];
-    const unsigned s = static_cast<unsigned>(seconds);
+    const unsigned s = seconds > 0 ? static_cast<unsigned>(seconds) : 0;
     std::snprintf(text, sizeof text, "%u:%02u", s / 60, s % 60);
     return text;
 }
-}  // namespace
 
 bool measureSubsongs(const std::vector<uint8_t>& module, std::vector<SubsongFacts>& out, std::string& error) {
     out.clear();
@@ -138,7 +139,7 @@ bool SongRun::start(const std::vector<uint8_t>& module, const SongSettings& want
         }
     } else if (wanted.seekSeconds > 0) {
         if (wanted.seekSeconds >= length.seconds()) {
-            error = "--seek " + clock(wanted.seekSeconds) + ": the song lasts " + clock(length.seconds());
+            error = "--seek " + clockText(wanted.seekSeconds) + ": the song lasts " + clockText(length.seconds());
             return false;
         }
         index = rowAt(static_cast<uint64_t>(wanted.seekSeconds * sampleRate));

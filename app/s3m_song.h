@@ -23,6 +23,9 @@ struct SubsongFacts {
     SongLength length;
 };
 
+// "M:SS", as the status line, the progress bar and the messages show a time.
+std::string clockText(double seconds);
+
 // Loads `module` without a card and measures each of its subsongs; false with
 // the loader's reason in `error`.
 bool measureSubsongs(const std::vector<uint8_t>& module, std::vector<SubsongFacts>& subsongs, std::string& error);
