@@ -144,6 +144,11 @@ bool SongRun::start(const std::vector<uint8_t>& module, const SongSettings& want
         }
         index = rowAt(static_cast<uint64_t>(wanted.seekSeconds * sampleRate));
     }
+    const double startSeconds = static_cast<double>(rows[index].units) / unitsPerSecond;
+    if (wanted.endSeconds > 0 && wanted.endSeconds <= startSeconds) {
+        error = "--end-time " + clockText(wanted.endSeconds) + " comes before the start (" + clockText(startSeconds) + ")";
+        return false;
+    }
     startAt(index);
     return true;
 }

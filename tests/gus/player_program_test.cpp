@@ -183,6 +183,10 @@ TEST_F(PlayerProgram, StartsAndStopsWhereAsked) {
         const std::vector<int16_t> pcm = readWav(wav, rate);
         EXPECT_NEAR(seconds(pcm, rate), c.seconds, 0.001) << c.arguments;
     }
+    const PlayerRun backwards = runPlayer("'" + song + "' --start 1 --end-time 5 -o '" + path("none.wav") + "'");
+    EXPECT_EQ(backwards.status, 1);
+    EXPECT_NE(backwards.out.find("--end-time 0:05 comes before the start (0:07)"), std::string::npos) << backwards.out;
+    EXPECT_FALSE(fs::exists(path("none.wav")));
     const std::string second = path("second.wav");
     ASSERT_EQ(runPlayer("'" + song + "' --start 1 -o '" + second + "'").status, 0);
     const std::vector<int16_t> tail = readWav(second, rate);
