@@ -145,6 +145,7 @@ S3mCommand parseS3mOptions(int argc, const char* const* argv) {
         } else if (n == "--gain") {
             if (!parseReal(v, -48, 24, s.gainDb)) return fail("--gain needs a number of dB, -48 to 24");
         } else if (n == "--subsong") {
+            // Choice: counted from 0, as openmpt123's --subsong and xmp's -z count.
             if (!parseInteger(v, 0, 255, whole)) return fail("--subsong needs a number, 0 for the first");
             s.subsong = static_cast<int>(whole);
         } else if (n == "--start") {
@@ -157,6 +158,9 @@ S3mCommand parseS3mOptions(int argc, const char* const* argv) {
             s.startOrder = static_cast<uint16_t>(whole);
             s.startRow = static_cast<uint8_t>(row);
         } else if (n == "--seek") {
+            // Choice: the peers' names with their meanings: --seek (openmpt123)
+            // starts there, --time (xmp) plays at most so long, --end-time
+            // (openmpt123) stops at that song position.
             if (!parseReal(v, 0, 36000, s.seekSeconds)) return fail("--seek needs a number of seconds, 0 or more");
         } else if (n == "--time") {
             if (!parseReal(v, 0, 36000, s.playSeconds) || s.playSeconds <= 0)

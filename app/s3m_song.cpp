@@ -172,7 +172,9 @@ void SongRun::startAt(size_t index) {
     musicStartAt(from.place, firstOrder);
     if (playerProfile.exactTicks) startExactTicks();
 
-    // The plan: to the end of this pass, and the repeats asked for.
+    // The plan: to the end of this pass, and the repeats asked for. Choice: a
+    // song that ends stops at its measured end, where --info says and where
+    // xmp's render ends (voices still sounding are cut there, not faded).
     uint64_t units = length.units - from.units;
     if (length.end == SongEnd::limit) units = longestSong;
     const uint64_t start = unitsToFrames(from.units);

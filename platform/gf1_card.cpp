@@ -373,8 +373,9 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
         gf1mix::clipToOutput(scratch.data(), out, 2 * static_cast<size_t>(frames));
         return;
     }
-    // Fewer card frames than output frames: linear interpolation between the
-    // last two card frames, the output lagging the card by one card frame.
+    // Another rate than the output's (fewer voices' worth, or a player's own
+    // output rate): linear interpolation between the last two card frames,
+    // the output lagging the card by one card frame.
     ++resampledCallCount;
     const uint64_t pulls = (resamplePhase + static_cast<uint64_t>(frames) * rate) / outRate;
     if (output == Output::none) {  // the same card frames; the output's place between them moves on
