@@ -13,7 +13,7 @@
 #include "app/s3m_render.h"
 #include "app/standard_output.h"
 #include "music/module_loader.h"
-#include "platform/files.h"
+#include "platform/outputs/files.h"
 #include "platform/read_file.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gf1_card.h"
+#include "gf1/gf1_card.h"
 
 // How each song is played, to the device or to a WAV alike.
 struct SongSettings {

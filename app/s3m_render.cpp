@@ -16,7 +16,7 @@
 #include "platform/read_file.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
-#include "platform/wav_file.h"
+#include "platform/outputs/wav_file.h"
 
 namespace {
 constexpr uint32_t blocksPerSecond = 100;  // render in 10 ms steps
@@ -89,7 +89,7 @@ int renderSongs(const S3mCommand& command) {
                          command.output.c_str());
             return 2;
         }
-    // The WAV is written whole or not at all (platform/files.h). SIGINT,
+    // The WAV is written whole or not at all (platform/outputs/files.h). SIGINT,
     // SIGTERM or SIGHUP ends the render where it stands, with a WAV of what was played.
     installStopSignals();
     WavFile wav;

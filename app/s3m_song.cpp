@@ -7,7 +7,7 @@
 #include "gus/driver.h"
 #include "music/card_hooks.h"
 #include "music/player.h"
-#include "platform/gf1_card.h"
+#include "gf1/gf1_card.h"
 #include "platform/interrupts.h"
 #include "platform/run_options.h"
 #include "platform/sound_card.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/output_rate.h"
+#include "gf1/output_rate.h"
 
 using AudioFill = void (*)(int16_t* frames, uint32_t count);
 
