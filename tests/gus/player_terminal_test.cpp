@@ -117,6 +117,8 @@ TEST(PlayerTerminal, StatusLineAndKeysAndTheTerminalAfterwards) {
         EXPECT_TRUE(run.waitFor("[2/2] second.s3m")) << run.screen;
         run.type("p");
         EXPECT_TRUE(run.waitFor("[1/2] first.s3m")) << run.screen;
+        run.type("\033[C\033[C");  // past the last pattern: the song is over, the next one plays
+        EXPECT_TRUE(run.waitFor("[2/2] second.s3m")) << run.screen;
         run.type("q");
         EXPECT_EQ(run.status(), 0) << run.screen;
         EXPECT_EQ(run.lineModes(), tcflag_t{ICANON | ECHO}) << "the terminal's line editing is back";
