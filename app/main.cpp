@@ -48,7 +48,7 @@ void sayWhenTheRecordingIsSilent() {
     std::fprintf(stderr,
                  "morvik: no sound card (ULTRASND is not set): %s gets the silent show, which runs to "
                  "frame %u on its own clock; --sound records the show with its music\n",
-                 name.c_str(), expectedShowFrames(false));
+                 name.c_str(), silentShowFrames());
 }
 
 void outOfMemory() { fatalError("out of memory"); }
@@ -56,6 +56,10 @@ void outOfMemory() { fatalError("out of memory"); }
 // Every output is opened before the show starts, so one that cannot be written
 // is known before anything runs.
 bool openOutputs() {
+    // The progress line's length first: the trial run must not find an
+    // output open.
+    uint32_t frames = 0;
+    if (!runOptions.videoFile.empty() && errorStreamIsTerminal()) frames = expectedRunFrames();
     if (!runOptions.traceFile.empty() && !openTrace(runOptions.traceFile.c_str())) {
         std::fprintf(stderr, "morvik: --trace: cannot write %s (%s)\n", runOptions.traceFile.c_str(), traceError());
         return false;
@@ -63,11 +67,7 @@ bool openOutputs() {
     // On a failure the files opened so far are dropped as the program exits
     // (an OutputFile that was not committed removes its temporary file).
     if (!audioOpenCapture() || !openFrameSinks()) return false;
-    if (!runOptions.videoFile.empty() && errorStreamIsTerminal()) {
-        uint32_t frames = expectedShowFrames(findUltrasnd(processEnvironment()) != nullptr);
-        if (runOptions.maxFrames && (frames == 0 || runOptions.maxFrames < frames)) frames = runOptions.maxFrames;
-        frameSinksExpect(frames);
-    }
+    frameSinksExpect(frames);
     return true;
 }
 }

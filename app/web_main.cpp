@@ -32,7 +32,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE uint32_t webShowEnd() {
 }
 
 // The silent show's last frame: the page checks ?frame against it as it loads.
-extern "C" EMSCRIPTEN_KEEPALIVE uint32_t webSilentShowFrames() { return expectedShowFrames(false); }
+extern "C" EMSCRIPTEN_KEEPALIVE uint32_t webSilentShowFrames() { return silentShowFrames(); }
 
 int main(int argc, char** argv) {
     std::vector<const char*> args{"morvik"};

@@ -1,5 +1,6 @@
 #include "platform/signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +93,11 @@ bool runInCopy(uint32_t (*work)(), uint32_t& result) {
     }
     if (pid == 0) {
         close(fds[0]);
+        const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nowhere >= 0) {
+            dup2(nowhere, STDOUT_FILENO);
+            dup2(nowhere, STDERR_FILENO);
+        }
         const uint32_t value = work();
         (void)!write(fds[1], &value, sizeof value);
         _exit(0);  // no exit-time destructors: they belong to the parent's files

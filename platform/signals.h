@@ -27,6 +27,7 @@ void forgetChildProcess(pid_t pid);
 void stopWatchedChildren();
 
 // Runs `work` in a forked copy of the process and returns its result, so
-// nothing it changes reaches this one (a trial run of the music engine). Only
-// before any thread is started. False when the copy could not be made or died.
+// nothing it changes reaches this one (a trial run of the show). The copy's
+// standard output and error go nowhere. Only before any thread is started and
+// any output is opened. False when the copy could not be made or died.
 bool runInCopy(uint32_t (*work)(), uint32_t& result);

@@ -2,9 +2,12 @@
 #pragma once
 #include <cstdint>
 
-// Silent runs follow the soft clock (one row every 6 frames), so their length
-// is exact. With music the song is run alone, without a card and in a copy of
-// the process, up to the script's end marker; a few frames either way, since
-// the card's timer and the script's reading of the position land on their own
-// boundaries. Call it before any thread is started.
-uint32_t expectedShowFrames(bool withMusic);
+// The silent show's length: it follows the soft clock (one row every 6
+// frames), so it is known from the script alone.
+uint32_t silentShowFrames();
+// This run's length as it will be: the run itself, in a copy of the process,
+// headless and keeping no picture, sound or file (so nothing is drawn or
+// mixed: a fraction of a second), with the same card, position, presses of
+// Escape and --max-frames. 0 when it cannot be known. Call it before any
+// thread is started and any output is opened.
+uint32_t expectedRunFrames();

@@ -172,13 +172,21 @@ void showProgress(bool last) {
     const uint32_t lastFrame = theVideo.lastFrameTaken();
     char line[160];
     int n;
-    // With music the length is an estimate, a few frames short or long.
+    // The length comes from a trial of the run itself (show/show_length.h);
+    // should the run still go further, the line follows it.
     if (lastFrame > expectedFrames && expectedFrames) expectedFrames = lastFrame;
-    if (expectedFrames)
-        n = std::snprintf(line, sizeof line, "\r--video: frame %u of %u (%u%%), %.1fx real time\033[K", lastFrame,
+    if (expectedFrames) {
+        // Time left at the pace so far (--from starts past frame 1: the
+        // frames before it were not encoded).
+        const uint32_t taken = theVideo.framesTaken(), left = expectedFrames - lastFrame;
+        const double remaining = taken && !last ? wall * left / taken : 0.0;
+        char eta[32] = "";
+        if (!last && taken) std::snprintf(eta, sizeof eta, ", %um%02us left", static_cast<unsigned>(remaining) / 60,
+                                          static_cast<unsigned>(remaining) % 60);
+        n = std::snprintf(line, sizeof line, "\r--video: frame %u of %u (%u%%), %.1fx real time%s\033[K", lastFrame,
                           expectedFrames, static_cast<unsigned>(uint64_t{lastFrame} * 100 / expectedFrames),
-                          wall > 0 ? shown / wall : 0.0);
-    else
+                          wall > 0 ? shown / wall : 0.0, eta);
+    } else
         n = std::snprintf(line, sizeof line, "\r--video: frame %u, %.1fx real time\033[K", lastFrame,
                           wall > 0 ? shown / wall : 0.0);
     if (last && n < static_cast<int>(sizeof line) - 1) line[n++] = '\n';
