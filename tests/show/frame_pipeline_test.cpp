@@ -6,6 +6,7 @@
 // same test over its own executable.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,14 @@ struct Shown {
 };
 
 Shown runWith(const std::string& threads, const std::string& args) {
+    // In a folder of its own: the capture is written where the program runs.
     const std::string dir = "pipeline-" + threads;
     std::system(("rm -rf " + dir + " && mkdir " + dir).c_str());
-    MorvikRun r = runMorvik("--headless --png " + dir + "/png --every 11 --trace " + dir + "/trace.jsonl " + args,
-                            "MORVIK_THREADS=" + threads, dir + "/run");
-    EXPECT_EQ(0, r.status) << threads << " threads: " << r.err;
+    const char* bin = std::getenv("MORVIK_BIN");
+    const std::string command = "cd " + dir + " && env -u ULTRASND MORVIK_THREADS=" + threads + " '" +
+                                std::string(bin ? bin : "..") + "/morvik' --headless --png png --every 11 " +
+                                "--trace trace.jsonl " + args + " >run.stdout 2>run.stderr </dev/null";
+    EXPECT_EQ(0, std::system(command.c_str())) << threads << " threads: " << readAll(dir + "/run.stderr");
     Shown s;
     for (int frame = 11; frame < 16000; frame += 11) {
         char name[40];
@@ -30,15 +34,15 @@ Shown runWith(const std::string& threads, const std::string& args) {
         std::string png = readAll(dir + name);
         if (!png.empty()) s.frames.push_back(png);
     }
-    s.capture = readAll("capture.tga");
+    s.capture = readAll(dir + "/capture.tga");
     s.trace = readAll(dir + "/trace.jsonl");
-    std::remove("capture.tga");
     return s;
 }
 
 void expectSameAsSerial(const std::string& args, size_t leastFrames) {
     const Shown serial = runWith("1", args);
     ASSERT_GE(serial.frames.size(), leastFrames);
+    if (args.find("--press s@") != std::string::npos) ASSERT_FALSE(serial.capture.empty());
     for (const char* threads : {"2", "3", "16"}) {  // 1, 2 and 15 workers
         SCOPED_TRACE(std::string(threads) + " threads, " + args);
         const Shown piped = runWith(threads, args);
