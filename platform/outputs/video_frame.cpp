@@ -34,7 +34,11 @@ void fillVideoFrame(VideoFrame& f, const uint8_t* pixels, const uint8_t* palette
     // Each index's luma eight times over: one 8-byte store enlarges a pixel
     // for any scale up to 8, the next pixel's store overwriting the surplus.
     uint64_t wide[256];
-    for (int i = 0; i < 256; ++i) wide[i] = ty[i] * 0x0101010101010101u;
+    uint32_t chroma[256];
+    for (int i = 0; i < 256; ++i) {
+        wide[i] = ty[i] * 0x0101010101010101u;
+        chroma[i] = tcb[i] | static_cast<uint32_t>(tcr[i]) << 16;
+    }
     const int w = f.width, h = f.height, scale = f.scale;
     uint8_t* lumaPlane = f.planes.data();
     // The enlarged row, with room for the last store's surplus.
@@ -52,6 +56,7 @@ void fillVideoFrame(VideoFrame& f, const uint8_t* pixels, const uint8_t* palette
         std::memcpy(out, row, w);
     }
     // Chroma: the mean of the 2x2 output pixels under each sample.
+    uint32_t wideSum[screenWidthPixels * 8 + 8];
     const int cw = w / 2, ch = h / 2;
     uint8_t* cbPlane = lumaPlane + static_cast<size_t>(w) * h;
     uint8_t* crPlane = cbPlane + static_cast<size_t>(cw) * ch;
@@ -65,18 +70,29 @@ void fillVideoFrame(VideoFrame& f, const uint8_t* pixels, const uint8_t* palette
             continue;
         }
         // The two source rows' chroma summed per source column, then each
-        // sample sums the two columns it covers.
+        // sample sums the two columns it covers. Cb and Cr travel together in
+        // one word (Cb in the low half, Cr in the high), as no sum carries
+        // out of its half.
         const uint8_t* a = pixels + r0 * screenWidthPixels;
         const uint8_t* b = pixels + r1 * screenWidthPixels;
-        uint16_t sumCb[screenWidthPixels], sumCr[screenWidthPixels];
-        for (int x = 0; x < screenWidthPixels; ++x) {
-            sumCb[x] = static_cast<uint16_t>(tcb[a[x]] + tcb[b[x]]);
-            sumCr[x] = static_cast<uint16_t>(tcr[a[x]] + tcr[b[x]]);
+        uint32_t sum[screenWidthPixels];
+        if (r0 == r1)
+            for (int x = 0; x < screenWidthPixels; ++x) sum[x] = 2 * chroma[a[x]];
+        else
+            for (int x = 0; x < screenWidthPixels; ++x) sum[x] = chroma[a[x]] + chroma[b[x]];
+        // Enlarged to the output's columns as the luma is (8 words stored a
+        // source column, the next column's store overwriting the surplus),
+        // then each sample takes the two output columns it covers.
+        uint32_t* to = wideSum;
+        for (int x = 0; x < screenWidthPixels; ++x, to += scale) {
+            uint32_t eight[8];
+            for (uint32_t& e : eight) e = sum[x];
+            std::memcpy(to, eight, sizeof eight);
         }
         for (int i = 0; i < cw; ++i) {
-            const int c0 = f.sourceColumn[2 * i], c1 = f.sourceColumn[2 * i + 1];
-            outCb[i] = static_cast<uint8_t>((sumCb[c0] + sumCb[c1] + 2) >> 2);
-            outCr[i] = static_cast<uint8_t>((sumCr[c0] + sumCr[c1] + 2) >> 2);
+            const uint32_t v = (wideSum[2 * i] + wideSum[2 * i + 1] + 0x00020002u) >> 2;
+            outCb[i] = static_cast<uint8_t>(v);
+            outCr[i] = static_cast<uint8_t>(v >> 16);
         }
     }
 }

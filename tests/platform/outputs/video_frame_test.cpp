@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "platform/outputs/video_frame.h"
@@ -60,4 +61,39 @@ TEST(VideoFrame, ColoursAreBt709LimitedRangeAndChromaIsTheMeanOfItsBlock) {
     EXPECT_EQ(cb[2], cbPlane[0]);                         // columns 0, 1: red
     EXPECT_EQ((cb[2] + cb[4] + 1) / 2, cbPlane[1]);       // columns 2 (red), 3 (blue)
     EXPECT_EQ(cb[4], cbPlane[2]);                         // columns 4, 5: blue
+}
+
+// The planes equal those of the plain per-pixel definition (each output pixel
+// the luma of its source pixel, each chroma sample the rounded mean of the four
+// output pixels under it) for every scale and random pictures and palettes.
+TEST(VideoFrame, PlanesEqualThePlainDefinitionAtEveryScale) {
+    std::mt19937 random(11);
+    std::vector<uint8_t> pixels(320 * 200), palette(768);
+    for (int scale = 1; scale <= 8; ++scale) {
+        for (auto& p : pixels) p = static_cast<uint8_t>(random());
+        for (auto& c : palette) c = static_cast<uint8_t>(random() & 63);
+        VideoFrame f;
+        initVideoFrame(f, scale);
+        fillVideoFrame(f, pixels.data(), palette.data());
+        uint8_t y[256], cb[256], cr[256];
+        paletteToYuv(palette.data(), y, cb, cr);
+        auto source = [&](int ox, int oy) { return pixels[f.sourceRow[oy] * 320 + f.sourceColumn[ox]]; };
+        for (int oy = 0; oy < f.height; ++oy)
+            for (int ox = 0; ox < f.width; ++ox)
+                ASSERT_EQ(y[source(ox, oy)], f.planes[oy * f.width + ox]) << scale << ": " << ox << "," << oy;
+        const int cw = f.width / 2, ch = f.height / 2;
+        const uint8_t* planeCb = f.planes.data() + f.width * f.height;
+        const uint8_t* planeCr = planeCb + cw * ch;
+        for (int j = 0; j < ch; ++j)
+            for (int i = 0; i < cw; ++i) {
+                int sumCb = 0, sumCr = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        sumCb += cb[source(2 * i + dx, 2 * j + dy)];
+                        sumCr += cr[source(2 * i + dx, 2 * j + dy)];
+                    }
+                ASSERT_EQ((sumCb + 2) >> 2, planeCb[j * cw + i]) << scale << ": " << i << "," << j;
+                ASSERT_EQ((sumCr + 2) >> 2, planeCr[j * cw + i]) << scale << ": " << i << "," << j;
+            }
+    }
 }
