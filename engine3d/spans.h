@@ -1,0 +1,72 @@
+// The rasteriser's spans: the rows of one half of a triangle, each a run of
+// pixels between the two edges, drawn with the per-triangle constants the
+// set-up (rasteriser.cpp) computed. Two implementations draw the same bytes:
+// the portable loops (spans.cpp) and, where the processor has AVX2, loops that
+// draw up to 16 pixels at once without a branch per pixel (spans_avx2.cpp).
+// Inside engine3d/ only.
+#pragma once
+#include <cstdint>
+
+// These vectors never cross a call between compilers' conventions (every
+// user is compiled with the same options), so the note that their ABI
+// depends on AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+// Four 32-bit wrap-around values side by side: u, v, intensity and fog.
+typedef uint32_t Lanes __attribute__((vector_size(16)));
+constexpr int U = 0, V = 1, I = 2, F = 3;
+
+// The per-triangle constants (the PC patched them into drawSpans' code).
+struct Raster {
+    int64_t leftX, rightX;          // 16.16; 64-bit so that no clipping advance can overflow
+    int64_t leftSlope, rightSlope;  // 16.16 x per row
+    Lanes left;                     // attribute values on the left edge, 16.16
+    Lanes step;                     // their change per row along the left edge
+    Lanes grad;                     // their change per pixel
+};
+
+constexpr int32_t spanScreenRight = 320;  // columns: a span ends at most here
+
+// The sub-pixel table's entry j: the change of an attribute over j/16 pixel
+// at per-pixel gradient `grad`. (The PC built the 16 entries per triangle;
+// a span reads one, so it is computed where it is read.)
+inline uint32_t subPixel(int j, uint32_t grad) {
+    return static_cast<uint32_t>((static_cast<int64_t>(j) * static_cast<int32_t>(grad)) >> 4);
+}
+
+// One row's span: its first pixel x (>= 0), the column after its last
+// (end; the span is empty unless end > x), and the attributes at x in 16.16.
+// u and v move back from the left edge to the first pixel's left boundary;
+// a span that starts left of the screen advances all four past its edge in
+// 16.16, before the 8.8 conversion (the PC may have stepped in 8.8).
+struct Span {
+    int64_t x, end;
+    Lanes value;
+    bool clipped;  // it started left of the screen
+};
+[[gnu::always_inline]] inline Span spanOf(int64_t leftX, int64_t rightX, Lanes left, Lanes grad) {
+    Span s{leftX >> 16, rightX >> 16, left, false};  // floor(xl), floor(xr)
+    if (s.end > spanScreenRight) s.end = spanScreenRight;
+    const int sub = static_cast<int>((leftX >> 12) & 15);
+    s.value[U] -= subPixel(sub, grad[U]);
+    s.value[V] -= subPixel(sub, grad[V]);
+    if (s.x < 0) {
+        s.value += grad * static_cast<uint32_t>(-s.x);  // the low 32 bits of the products
+        s.x = 0;
+        s.clipped = true;
+    }
+    return s;
+}
+
+// Rows firstRow .. firstRow + rows - 1 of the triangle, already clipped to the
+// screen and the band (0 <= firstRow, firstRow + rows <= 200). The edges and
+// the left-edge values in R end where the last row left them, for the lower
+// half to go on from. Writes only the pixels of the spans.
+void drawSpans(Raster& R, bool fogged, int64_t rows, int64_t firstRow);
+
+// The two implementations, for the tests and the benchmarks to compare.
+void drawSpansPortable(Raster& R, bool fogged, int64_t rows, int64_t firstRow);
+void drawSpansAvx2(Raster& R, bool fogged, int64_t rows, int64_t firstRow);  // only where haveAvx2Spans()
+bool haveAvx2Spans();  // whether this processor runs drawSpansAvx2
+// Which one drawSpans uses: the AVX2 loops wherever the processor has them
+// (the default), or the portable ones. Returns whether the AVX2 ones are used.
+bool useAvx2Spans(bool wanted);
