@@ -129,7 +129,11 @@ void portableSpans(Raster& R, int64_t rows, int64_t firstRow) {
     R.left = left;
 }
 
-bool avx2Spans = haveAvx2Spans();
+// Choice: the portable loops by default. On the processors measured so far
+// (AMD Zen 3) the AVX2 ones, exact as they are, draw the show's spans more
+// slowly: a gather there costs more than eight plain loads, and assembling
+// the window's bytes costs what the branch per pixel saved.
+bool avx2Spans = false;
 }
 
 void drawSpansPortable(Raster& R, bool fogged, int64_t rows, int64_t firstRow) {

@@ -67,6 +67,6 @@ void drawSpans(Raster& R, bool fogged, int64_t rows, int64_t firstRow);
 void drawSpansPortable(Raster& R, bool fogged, int64_t rows, int64_t firstRow);
 void drawSpansAvx2(Raster& R, bool fogged, int64_t rows, int64_t firstRow);  // only where haveAvx2Spans()
 bool haveAvx2Spans();  // whether this processor runs drawSpansAvx2
-// Which one drawSpans uses: the AVX2 loops wherever the processor has them
-// (the default), or the portable ones. Returns whether the AVX2 ones are used.
+// Which one drawSpans uses: the portable loops (the default) or, where the
+// processor has them, the AVX2 ones. Returns whether the AVX2 ones are used.
 bool useAvx2Spans(bool wanted);

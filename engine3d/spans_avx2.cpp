@@ -1,8 +1,8 @@
 // The span loops with AVX2, chosen at run time where the processor has it
-// (spans.cpp). A span of up to 16 pixels is drawn without a branch per pixel:
-// the 16 pixels' attributes and table indices side by side in two registers
-// of eight 32-bit lanes, then the table reads, then the 16 bytes written by
-// one blended store. Every lane holds exactly the value the portable loop steps
+// (spans.cpp). A span of up to 8 pixels is drawn without a branch per pixel:
+// the 8 pixels' attributes and table indices side by side in a register of
+// eight 32-bit lanes, then the table reads, then the 8 bytes written by one
+// blended store; a longer span is drawn window by window. Every lane holds exactly the value the portable loop steps
 // to (the same 32-bit wrap-around sums), and every table row is clamped to
 // 0..127 as the portable loop's clamped variant clamps it, which leaves a row
 // that stays in range as it is: the bytes are the same.
@@ -15,7 +15,7 @@
 #include "shell/screen.h"
 
 namespace {
-constexpr int window = 16;                                  // pixels drawn at once
+constexpr int window = 8;                                  // pixels drawn at once
 constexpr int64_t lastWindow = screenWidthPixels - window;  // the rightmost window's first column
 
 #define AVX2 __attribute__((target("avx2")))
@@ -27,20 +27,14 @@ AVX2 inline __m256i rowOf(__m256i value88) {
     return _mm256_slli_epi32(row, 8);
 }
 
-// Lane k's offset k * d for k = 0..7 and 8..15: one attribute's change from
-// the window's first pixel.
-struct Offsets {
-    __m256i low, high;
-};
-AVX2 inline Offsets offsetsOf(uint32_t d) {
-    const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i dd = _mm256_set1_epi32(static_cast<int32_t>(d));
-    const __m256i low = _mm256_mullo_epi32(k, dd);
-    return {low, _mm256_add_epi32(low, _mm256_slli_epi32(dd, 3))};
+// Lane k's offset k * d for k = 0..7: one attribute's change from the
+// window's first pixel.
+AVX2 inline __m256i offsetsOf(uint32_t d) {
+    return _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(static_cast<int32_t>(d)));
 }
 
 struct Gradients {
-    Offsets u, v, i, f;
+    __m256i u, v, i, f;
 };
 
 AVX2 inline __m256i at(uint32_t first, __m256i offsets) {
@@ -58,25 +52,24 @@ AVX2 inline void indices(__m256i u, __m256i v, __m256i i, __m256i f, uint32_t* t
     if (fogged) _mm256_storeu_si256(reinterpret_cast<__m256i*>(fogRow), rowOf(f));
 }
 
-// The 16 colours of the window whose first pixel has the attributes u, v
+// The 8 colours of the window whose first pixel has the attributes u, v
 // (8.16) and i, f (8.8): lane k steps k times. The indices are worked out
-// side by side; the table reads are plain loads, which this processor family
-// does faster than gathers.
+// side by side; the table reads are plain loads (on AMD Zen 3 eight of them
+// cost less than one gather).
 template <bool fogged>
 AVX2 inline __m128i windowColours(uint32_t u, uint32_t v, uint32_t i, uint32_t f, const Gradients& g,
                                   const uint8_t* texture, const uint8_t* shade, const uint8_t* fog) {
     alignas(32) uint32_t texelAndShade[window], fogRow[window];
-    alignas(16) uint8_t colour[window];
-    indices<fogged>(at(u, g.u.low), at(v, g.v.low), at(i, g.i.low), at(f, g.f.low), texelAndShade, fogRow);
-    indices<fogged>(at(u, g.u.high), at(v, g.v.high), at(i, g.i.high), at(f, g.f.high), texelAndShade + 8, fogRow + 8);
-#pragma GCC unroll 16
+    indices<fogged>(at(u, g.u), at(v, g.v), at(i, g.i), at(f, g.f), texelAndShade, fogRow);
+    uint64_t colours = 0;
+#pragma GCC unroll 8
     for (int k = 0; k < window; k++) {
         const uint32_t e = texelAndShade[k];
-        uint8_t c = shade[(e >> 16) | texture[e & 0xFFFF]];
+        uint32_t c = shade[(e >> 16) | texture[e & 0xFFFF]];
         if (fogged) c = fog[fogRow[k] | c];
-        colour[k] = c;
+        colours |= static_cast<uint64_t>(c) << (8 * k);
     }
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(colour));
+    return _mm_cvtsi64_si128(static_cast<int64_t>(colours));
 }
 
 template <bool fogged>
@@ -92,7 +85,7 @@ AVX2 void avx2Spans(Raster& R, int64_t rows, int64_t firstRow) {
     const uint32_t di = static_cast<uint32_t>(static_cast<int32_t>(grad[I]) >> 8);
     const uint32_t df = static_cast<uint32_t>(static_cast<int32_t>(grad[F]) >> 8);
     const Gradients g{offsetsOf(du), offsetsOf(dv), offsetsOf(di), offsetsOf(df)};
-    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0);
     int64_t leftX = R.leftX, rightX = R.rightX;
     const int64_t leftSlope = R.leftSlope, rightSlope = R.rightSlope;
     Lanes left = R.left;
@@ -120,7 +113,7 @@ AVX2 void avx2Spans(Raster& R, int64_t rows, int64_t firstRow) {
             const __m128i after = _mm_set1_epi8(static_cast<char>(lead + n));
             const __m128i inside = _mm_andnot_si128(_mm_cmpgt_epi8(first, lane), _mm_cmpgt_epi8(after, lane));
             auto* to = reinterpret_cast<__m128i*>(line + start);
-            _mm_storeu_si128(to, _mm_blendv_epi8(_mm_loadu_si128(to), c, inside));
+            _mm_storel_epi64(to, _mm_blendv_epi8(_mm_loadl_epi64(to), c, inside));
             continue;
         }
         // Whole windows from the span's start; the last one ends where the
@@ -130,7 +123,7 @@ AVX2 void avx2Spans(Raster& R, int64_t rows, int64_t firstRow) {
             const uint32_t kk = static_cast<uint32_t>(k);
             const __m128i c =
                 windowColours<fogged>(u + kk * du, v + kk * dv, i + kk * di, f + kk * df, g, texture, shade, fog);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + s.x + k), c);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(line + s.x + k), c);
             if (k == n - window) break;
         }
     }
