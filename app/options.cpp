@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/command_line.h"
 #include "app/output_names.h"
 #include "timeline/script.h"
 
@@ -36,8 +37,8 @@ const char morvikHelp[] =
     "                      the window no larger than the screen holds)\n"
     "  --fullscreen        start in full screen\n"
     "  --export-assets DIR write the embedded pictures, palettes and module, and exit\n"
-    "  --version           print the version and exit\n"
-    "  --help              print this and exit\n"
+    "  -V, --version       print the version and exit\n"
+    "  -h, --help          print this and exit\n"
     "\n"
     "development:\n"
     "  --fault KIND        raise a processor fault in the first precalculation step, to\n"
@@ -48,7 +49,29 @@ const char morvikHelp[] =
     "130, 143 or 129 stopped by SIGINT, SIGTERM or SIGHUP, the outputs finished up to\n"
     "that frame.\n";
 
+// Every option morvik takes; the parser below handles each of them.
+const OptionSpec morvikOptions[] = {
+    {"--headless", false}, {"--max-frames", true}, {"--png", true},     {"--every", true},
+    {"--at", true},        {"--wav", true},        {"--video", true},   {"--press", true},
+    {"--trace", true},     {"--from", true},       {"--scale", true},   {"--fullscreen", false},
+    {"--export-assets", true}, {"--version", false}, {"-V", false},     {"--help", false},
+    {"-h", false},         {"--fault", true},
+};
+
 namespace {
+// morvik takes no file and no word: say what it does and what the user may have meant.
+std::string strayArgument(const CommandLine& line, std::string_view word) {
+    std::string quoted = std::string(1, '\'').append(word).append(1, '\'');
+    std::string_view near = line.nearestOption(word);
+    if (!near.empty() && !word.starts_with('-'))
+        return quoted + ": morvik takes options only (did you mean '" + std::string(near) + "'?)" + line.seeHelp();
+    std::string answer = quoted + ": morvik plays the show and takes no file";
+    std::string_view ext = word.size() >= 4 ? word.substr(word.size() - 4) : std::string_view();
+    if (ext.size() == 4 && ext[0] == '.' && (ext[1] | 0x20) == 's' && ext[2] == '3' && (ext[3] | 0x20) == 'm')
+        return answer + "; 'morvik-s3m " + shellWord(word) + "' plays a module";
+    return answer + line.seeHelp();
+}
+
 bool parseNumber(std::string_view text, uint32_t& out) {
     if (text.empty() || text.size() > 9) return false;
     uint32_t v = 0;
@@ -68,12 +91,15 @@ ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& 
         result.error = std::move(message);
         return result;
     };
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
+    CommandLine line("morvik", argc, argv, morvikOptions);
+    for (Argument a = line.next(); a.kind != ArgumentKind::end; a = line.next()) {
+        if (a.kind == ArgumentKind::error) return fail(a.error);
+        if (a.kind == ArgumentKind::operand) return fail(strayArgument(line, a.text));
+        std::string_view arg = a.name;
+        // An option's value, written after '=' or as the next argument.
         auto value = [&](std::string_view& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
+            out = a.value;
+            return a.hasValue;
         };
         std::string_view v;
         uint32_t n = 0;
@@ -83,7 +109,7 @@ ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& 
             options.fullscreen = true;
         } else if (arg == "--help" || arg == "-h") {
             result.command = Command::help;
-        } else if (arg == "--version") {
+        } else if (arg == "--version" || arg == "-V") {
             result.command = Command::version;
         } else if (arg == "--max-frames") {
             if (!value(v) || !parseNumber(v, n) || n == 0) return fail("--max-frames needs a number of frames, 1 or more");
@@ -165,8 +191,6 @@ ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& 
             if (!value(v) || v.empty()) return fail("--export-assets needs a folder");
             result.command = Command::exportAssets;
             result.exportDir = v;
-        } else {
-            return fail("unknown option " + std::string(arg) + " (see --help)");
         }
     }
     if (result.command == Command::exportAssets) {

@@ -32,6 +32,26 @@ TEST(Options, ParsesWhatARunAsksFor) {
     EXPECT_TRUE(o.startFrom);
     EXPECT_EQ(27u, o.fromOrder);
     EXPECT_EQ(59u, o.fromRow);
+    // Every option with a value takes it after '=' as well.
+    RunOptions e;
+    ASSERT_EQ(Command::runShow, parse({"--max-frames=70", "--png=d", "--every=5", "--at=1,2", "--wav=w.wav",
+                                       "--video=v.mkv", "--press=s@3", "--trace=t.jsonl", "--from=3,0",
+                                       "--scale=1", "--fault=divide"},
+                                      e).command);
+    EXPECT_EQ(70u, e.maxFrames);
+    EXPECT_EQ("d", e.pngDir);
+    EXPECT_EQ(5u, e.pngEvery);
+    EXPECT_EQ((std::vector<uint32_t>{1, 2}), e.pngAt);
+    EXPECT_EQ("v.mkv", e.videoFile);
+    EXPECT_EQ(3u, e.presses[0].frame);
+    EXPECT_EQ("t.jsonl", e.traceFile);
+    EXPECT_EQ(3u, e.fromOrder);
+    EXPECT_EQ(1, e.scale);
+    EXPECT_EQ(FaultKind::divide, e.fault);
+    RunOptions f;
+    ParsedCommand x = parse({"--export-assets=dir"}, f);
+    EXPECT_EQ(Command::exportAssets, x.command);
+    EXPECT_EQ("dir", x.exportDir);
     // A device is written in place: any number of outputs may share it.
     EXPECT_EQ(Command::runShow, parse({"--wav", "/dev/null", "--trace", "/dev/null"}, o).command);
 }
@@ -42,6 +62,12 @@ TEST(Options, BadOptionsNameTheOption) {
         const char* mentions;
     } cases[] = {
         {{"--bogus"}, "--bogus"},
+        {{"--max-frame=10"}, "unknown option '--max-frame' (did you mean '--max-frames'?); see 'morvik --help'"},
+        {{"headless"}, "'headless': morvik takes options only (did you mean '--headless'?)"},
+        {{"notes.txt"}, "'notes.txt': morvik plays the show and takes no file; see 'morvik --help'"},
+        {{"--headless=1"}, "option '--headless' takes no value"},
+        {{"--max-frames="}, "--max-frames needs a number"},
+        {{"--scale=9"}, "--scale needs a number from 1 to 8"},
         {{"--max-frames"}, "--max-frames"},
         {{"--max-frames", "12x"}, "--max-frames"},
         {{"--max-frames", "-3"}, "--max-frames"},
@@ -79,10 +105,16 @@ TEST(Options, BadOptionsNameTheOption) {
 TEST(Options, TheProgramExitsWithStatus2OnAUsageError) {
     MorvikRun r = runMorvik("--frobnicate", "", "usage");
     EXPECT_EQ(2, r.status);
-    EXPECT_EQ("morvik: unknown option --frobnicate (see --help)\n", r.err);
+    EXPECT_EQ("morvik: unknown option '--frobnicate'; see 'morvik --help'\n", r.err);
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(0, runMorvik("--help", "", "help").status);
     EXPECT_EQ(0, runMorvik("--version", "", "version").out.find("morvik "));
+    EXPECT_EQ(runMorvik("--version", "", "version").out, runMorvik("-V", "", "version").out);
+    // A module named on morvik's command line: the answer names the program that plays one.
+    r = runMorvik("'my song.s3m'", "", "usage");
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("morvik: 'my song.s3m': morvik plays the show and takes no file; 'morvik-s3m 'my song.s3m'' plays a module\n",
+              r.err);
 }
 
 // --scale sets the window's size only as far as the screen holds it.
