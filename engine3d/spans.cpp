@@ -43,9 +43,10 @@ bool rowsInRange(int32_t first, int32_t step, int64_t n) {
 // without, the caller has checked that none leaves that range, and an 8.8
 // value's row times 256 is the value with its fraction masked off.
 template <bool fogged, bool clamped>
-[[gnu::always_inline]] inline void drawPixels(uint8_t* pixel, uint8_t* const last, uint32_t uu, uint32_t vv, uint32_t ii,
-                                              uint32_t ff, uint32_t du, uint32_t dv, uint32_t di, uint32_t df,
+[[gnu::always_inline]] inline void drawPixels(uint8_t* pixel, uint8_t* const last, Lanes value, Lanes d,
                                               const uint8_t* texture, const uint8_t* shade, const uint8_t* fog) {
+    uint32_t uu = value[U], vv = value[V], ii = value[I], ff = value[F];
+    const uint32_t du = d[U], dv = d[V], di = d[I], df = d[F];
     if (!clamped) {
         // Two 64-bit registers, each an 8.16 texture coordinate in its top 24
         // bits (the integer part wraps out at the top, as it wraps at 256)
@@ -82,8 +83,6 @@ template <bool fogged, bool clamped>
     }
 }
 
-// The edge state lives in locals here (the pixel stores could alias it) and
-// goes back to R at the end.
 template <bool fogged>
 void portableSpans(Raster& R, int64_t rows, int64_t firstRow) {
     uint8_t* line = screenBuffer + firstRow * screenWidthPixels;
@@ -92,47 +91,33 @@ void portableSpans(Raster& R, int64_t rows, int64_t firstRow) {
     const uint8_t* const fog = fogTable;
     // Whether the rows that start on the screen need no test of their own.
     const bool allInRange = halfInRange(R, rows, I) && (!fogged || halfInRange(R, rows, F));
-    // Within a span u and v are 8.16 (the integer part wraps at 256), intensity
-    // and fog 8.8: the 16.16 gradients shifted right by 8.
-    const Lanes grad = R.grad;
-    const uint32_t du = grad[U], dv = grad[V];
-    const uint32_t di = static_cast<uint32_t>(static_cast<int32_t>(grad[I]) >> 8);
-    const uint32_t df = static_cast<uint32_t>(static_cast<int32_t>(grad[F]) >> 8);
-    int64_t leftX = R.leftX, rightX = R.rightX;
+    const Lanes d = pixelSteps(R.grad);
+    // The edge state in locals: the pixel stores could alias R.
+    const Lanes grad = R.grad, step = R.step;
     const int64_t leftSlope = R.leftSlope, rightSlope = R.rightSlope;
+    int64_t leftX = R.leftX, rightX = R.rightX;
     Lanes left = R.left;
-    const Lanes step = R.step;
     for (int64_t row = 0; row < rows; row++, line += screenWidthPixels) {
         const Span s = spanOf(leftX, rightX, left, grad);
-        if (s.end > s.x) {
-            const int64_t n = s.end - s.x;
-            const int32_t i88 = static_cast<int32_t>(s.value[I]) >> 8, f88 = static_cast<int32_t>(s.value[F]) >> 8;
-            // A clipped span's values are tested from the advanced ones.
-            bool inRange = allInRange && !s.clipped;
-            if (!inRange)
-                inRange = rowsInRange(i88, static_cast<int32_t>(di), n) &&
-                          (!fogged || rowsInRange(f88, static_cast<int32_t>(df), n));
-            const uint32_t ii = static_cast<uint32_t>(i88), ff = static_cast<uint32_t>(f88);
-            if (inRange)
-                drawPixels<fogged, false>(line + s.x, line + s.end, s.value[U], s.value[V], ii, ff, du, dv, di, df, texture,
-                                          shade, fog);
-            else
-                drawPixels<fogged, true>(line + s.x, line + s.end, s.value[U], s.value[V], ii, ff, du, dv, di, df, texture,
-                                         shade, fog);
-        }
         leftX += leftSlope;
         rightX += rightSlope;
         left += step;
+        if (s.end <= s.x) continue;
+        const int64_t n = s.end - s.x;
+        // A clipped span's values are tested from the advanced ones.
+        const bool inRange = (allInRange && !s.clipped) ||
+                             (rowsInRange(static_cast<int32_t>(s.value[I]), static_cast<int32_t>(d[I]), n) &&
+                              (!fogged || rowsInRange(static_cast<int32_t>(s.value[F]), static_cast<int32_t>(d[F]), n)));
+        if (inRange)
+            drawPixels<fogged, false>(line + s.x, line + s.end, s.value, d, texture, shade, fog);
+        else
+            drawPixels<fogged, true>(line + s.x, line + s.end, s.value, d, texture, shade, fog);
     }
     R.leftX = leftX;
     R.rightX = rightX;
     R.left = left;
 }
 
-// Choice: the portable loops by default. On the processors measured so far
-// (AMD Zen 3) the AVX2 ones, exact as they are, draw the show's spans more
-// slowly: a gather there costs more than eight plain loads, and assembling
-// the window's bytes costs what the branch per pixel saved.
 bool avx2Spans = false;
 }
 

@@ -78,18 +78,15 @@ AVX2 void avx2Spans(Raster& R, int64_t rows, int64_t firstRow) {
     const uint8_t* const texture = texturePage;
     const uint8_t* const shade = shadeTable;
     const uint8_t* const fog = fogTable;
-    // Within a span u and v are 8.16 (the integer part wraps at 256), intensity
-    // and fog 8.8: the 16.16 gradients shifted right by 8.
-    const Lanes grad = R.grad;
-    const uint32_t du = grad[U], dv = grad[V];
-    const uint32_t di = static_cast<uint32_t>(static_cast<int32_t>(grad[I]) >> 8);
-    const uint32_t df = static_cast<uint32_t>(static_cast<int32_t>(grad[F]) >> 8);
+    const Lanes d = pixelSteps(R.grad);
+    const uint32_t du = d[U], dv = d[V], di = d[I], df = d[F];
     const Gradients g{offsetsOf(du), offsetsOf(dv), offsetsOf(di), offsetsOf(df)};
     const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0);
-    int64_t leftX = R.leftX, rightX = R.rightX;
+    // The edge state in locals: the pixel stores could alias R.
+    const Lanes grad = R.grad, step = R.step;
     const int64_t leftSlope = R.leftSlope, rightSlope = R.rightSlope;
+    int64_t leftX = R.leftX, rightX = R.rightX;
     Lanes left = R.left;
-    const Lanes step = R.step;
     for (int64_t row = 0; row < rows; row++, line += screenWidthPixels) {
         const Span s = spanOf(leftX, rightX, left, grad);
         leftX += leftSlope;
@@ -97,9 +94,7 @@ AVX2 void avx2Spans(Raster& R, int64_t rows, int64_t firstRow) {
         left += step;
         const int64_t n = s.end - s.x;
         if (n <= 0) continue;
-        const uint32_t u = s.value[U], v = s.value[V];
-        const uint32_t i = static_cast<uint32_t>(static_cast<int32_t>(s.value[I]) >> 8);
-        const uint32_t f = static_cast<uint32_t>(static_cast<int32_t>(s.value[F]) >> 8);
+        const uint32_t u = s.value[U], v = s.value[V], i = s.value[I], f = s.value[F];
         if (n <= window) {
             // One window within the row, starting `lead` pixels before the
             // span where the span ends near the right edge. The window's
