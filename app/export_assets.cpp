@@ -8,8 +8,8 @@
 
 #include "assets/art.h"
 #include "assets/show_module.h"
-#include "platform/files.h"
-#include "platform/png.h"
+#include "platform/outputs/files.h"
+#include "platform/outputs/png.h"
 
 // Every embedded picture is written as an indexed PNG: index images through the
 // palette they are shown with, MaskImages and stamps in their own colour on

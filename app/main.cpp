@@ -10,19 +10,19 @@
 
 #include "app/export_assets.h"
 #include "app/options.h"
-#include "app/show_length.h"
+#include "show/show_length.h"
 #include "app/standard_output.h"
 #include "gus/device_select.h"
 #include "platform/audio.h"
 #include "platform/console.h"
 #include "platform/fatal.h"
-#include "platform/files.h"
-#include "platform/frame_sinks.h"
+#include "platform/outputs/files.h"
+#include "platform/outputs/frame_sinks.h"
 #include "platform/memory_pools.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
-#include "platform/trace.h"
-#include "shell/startup.h"
+#include "platform/outputs/trace.h"
+#include "show/startup.h"
 
 extern "C" char** environ;
 

@@ -12,7 +12,7 @@
 #include "music/module_loader.h"
 #include "music/player.h"
 #include "music/song_length.h"
-#include "platform/files.h"
+#include "platform/outputs/files.h"
 #include "platform/read_file.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/output_names.h"
-#include "timeline/script.h"
+#include "show/script.h"
 
 const char morvikVersion[] = "morvik " MORVIK_VERSION "\n";
 

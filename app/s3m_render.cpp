@@ -12,13 +12,13 @@
 #include "music/player.h"
 #include "music/song_length.h"
 #include "platform/audio.h"
-#include "platform/gf1_card.h"
+#include "gf1/gf1_card.h"
 #include "platform/sound_card.h"
 #include "platform/interrupts.h"
 #include "platform/run_options.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
-#include "platform/wav_file.h"
+#include "platform/outputs/wav_file.h"
 
 namespace {
 constexpr uint32_t blockFrames = outputRate / 100;           // render in 10 ms steps
@@ -69,7 +69,7 @@ int renderModule(const LoadedModuleArgs& args) {
     if (length.end == SongEnd::notPlaying)
         std::fprintf(stderr, "morvik-s3m: %s: the order list names no pattern; the WAV is empty\n", args.path.c_str());
 
-    // The WAV is written whole or not at all (platform/files.h). SIGINT,
+    // The WAV is written whole or not at all (platform/outputs/files.h). SIGINT,
     // SIGTERM or SIGHUP ends the render where it stands, with a WAV of what was played.
     installStopSignals();
     WavFile wav;

@@ -15,8 +15,8 @@
 
 #include "app/options.h"
 #include "platform/audio.h"
-#include "platform/web_page.h"
-#include "shell/startup.h"
+#include "platform/web/page.h"
+#include "show/startup.h"
 #include "timeline/show_loop.h"
 
 EM_JS(void, webShowEnded, (const char* how), { morvikPage.showEnded(UTF8ToString(how)); });

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/video_frame.h"
+#include "platform/outputs/video_frame.h"
 
 namespace {
 // One 3x enlarged frame, 320x200 indices to 960x720 YUV 4:2:0, with a palette

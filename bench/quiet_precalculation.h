@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "shell/startup.h"
+#include "show/startup.h"
 
 // The progress marks go to /dev/null while one of these lives.
 struct QuietConsole {

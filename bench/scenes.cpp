@@ -22,7 +22,7 @@
 #include "shell/frame_timer.h"
 #include "shell/memory.h"
 #include "shell/screen.h"
-#include "shell/startup.h"
+#include "show/startup.h"
 #include "timeline/show_loop.h"
 
 namespace {

@@ -1,35 +1,40 @@
 # The libraries of the show, bottom up, and for each the libraries below it
 # that it may include headers from and link (the whole set, not only the next
-# layer down). Nothing may reach up: the platform is at the bottom; the shell
-# and the music player over it; the sound driver over the music player and the
-# port bus; the timeline over the shell and the sound; the 3D engine over the
-# shell; the scenes and the titles over those; the script and start-up, which
-# name every subsystem, over all of them; app/ on top.
+# layer down). Nothing may reach up: the emulated card (gf1) is at the bottom
+# and links nothing; the platform over it, and the platform's back ends (the
+# window and the audio device: sdl, none or web), which only the programs link;
+# the shell and the music player over the platform; the sound driver over the
+# music player, the port bus and the card's registers; the timeline over the
+# shell and the sound; the 3D engine over the shell; the scenes and the titles
+# over those; the show's composition (the script, start-up, the show's length),
+# which names every subsystem, over all of them; app/ on top.
 #
-# A library is a folder, except the script (timeline/script.*) and start-up
-# (shell/startup.*), which sit in their subsystem's folder but above everything.
-set(MORVIK_LAYERS platform assets shell music gus timeline engine3d scenes text script startup)
-set(MORVIK_MAY_USE_platform "")
+# A library is a folder: morvik_<name> is built from <name>/, and a back end
+# morvik_platform_<name> from platform/<name>/.
+set(MORVIK_LAYERS gf1 platform platform_sdl platform_none platform_web assets shell music gus timeline engine3d
+    scenes text show)
+set(MORVIK_MAY_USE_gf1 "")
+set(MORVIK_MAY_USE_platform gf1)
+set(MORVIK_MAY_USE_platform_sdl platform gf1)
+set(MORVIK_MAY_USE_platform_none platform gf1)
+set(MORVIK_MAY_USE_platform_web platform gf1)
 set(MORVIK_MAY_USE_assets "")
 set(MORVIK_MAY_USE_shell platform)
 set(MORVIK_MAY_USE_music platform)
-set(MORVIK_MAY_USE_gus music platform)
-set(MORVIK_MAY_USE_timeline shell gus music platform)
+set(MORVIK_MAY_USE_gus music platform gf1)
+set(MORVIK_MAY_USE_timeline shell gus music platform gf1)
 set(MORVIK_MAY_USE_engine3d shell platform)
-set(MORVIK_MAY_USE_scenes engine3d timeline shell gus music assets platform)
-set(MORVIK_MAY_USE_text scenes engine3d timeline shell gus music assets platform)
-set(MORVIK_MAY_USE_script text scenes engine3d timeline shell gus music assets platform)
-set(MORVIK_MAY_USE_startup script text scenes engine3d timeline shell gus music assets platform)
+set(MORVIK_MAY_USE_scenes engine3d timeline shell gus music assets platform gf1)
+set(MORVIK_MAY_USE_text scenes engine3d timeline shell gus music assets platform gf1)
+set(MORVIK_MAY_USE_show text scenes engine3d timeline shell gus music assets platform gf1)
 
 # morvik_layer_of(<path relative to the source root> <out>): the library a
 # source or header belongs to; empty for files outside the libraries (app/,
 # tests/, bench/, fuzz/, tools/).
 function(morvik_layer_of path out)
   set(layer "")
-  if(path MATCHES "^shell/startup\\.")
-    set(layer startup)
-  elseif(path MATCHES "^timeline/script\\.")
-    set(layer script)
+  if(path MATCHES "^platform/(sdl|none|web)/")
+    set(layer platform_${CMAKE_MATCH_1})
   elseif(path MATCHES "^([a-z0-9_]+)/")
     if(CMAKE_MATCH_1 IN_LIST MORVIK_LAYERS)
       set(layer ${CMAKE_MATCH_1})

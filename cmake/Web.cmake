@@ -3,7 +3,7 @@
 # The embedded data is made by the same build-time programs as in a native build,
 # compiled natively into MORVIK_HOST_TOOLS, so the page embeds the very same bytes.
 # Nothing is fetched: no Emscripten ports, no SDL, no zlib; the web platform layer
-# (platform/web_*.cpp) talks to the page through its own JavaScript.
+# (platform/web/*.cpp) talks to the page through its own JavaScript.
 set(MORVIK_HOST_TOOLS "" CACHE PATH "Native build holding morvik_bin2cpp, morvik_artgen and morvik_compose")
 if(NOT MORVIK_HOST_TOOLS)
   message(FATAL_ERROR "The browser build needs MORVIK_HOST_TOOLS, a native build of the tools (see scripts/web.sh)")
@@ -22,9 +22,10 @@ endforeach()
 function(morvik_add_web_page)
   add_executable(morvik_web
     ${PROJECT_SOURCE_DIR}/app/web_main.cpp
-    ${PROJECT_SOURCE_DIR}/app/options.cpp)
+    ${PROJECT_SOURCE_DIR}/app/options.cpp
+    ${PROJECT_SOURCE_DIR}/app/command_line.cpp)
   target_compile_definitions(morvik_web PRIVATE MORVIK_VERSION="${PROJECT_VERSION}")
-  target_link_libraries(morvik_web PRIVATE morvik_startup)
+  target_link_libraries(morvik_web PRIVATE morvik_show morvik_platform_web)
   set(page ${PROJECT_SOURCE_DIR}/platform/web)
   set_target_properties(morvik_web PROPERTIES OUTPUT_NAME morvik SUFFIX ".html"
     LINK_DEPENDS "${page}/shell.html;${page}/pre.js;${page}/page.js")

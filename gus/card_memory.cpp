@@ -1,7 +1,7 @@
 #include "gus/card_memory.h"
 
-#include "gus/driver.h"
 #include "gus/gf1_io.h"
+#include "gus/sound_device.h"
 #include "music/card_hooks.h"
 
 CardBlockTable cardBlockTable;

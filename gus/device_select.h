@@ -4,11 +4,7 @@
 #pragma once
 #include <cstdint>
 
-extern uint8_t soundOff;  // 1 when the show runs without music
-// The card's base port (0x240 for "240") and interrupt number as read from
-// ULTRASND; set in one place, by soundInit, which selectSoundDevice calls with them.
-extern uint16_t gusPort;
-extern uint8_t gusIrq;
+#include "gus/sound_device.h"  // soundOff, gusPort, gusIrq
 
 struct UltrasndValue {
     uint16_t port;

@@ -7,7 +7,7 @@
 #include "music/card_hooks.h"
 #include "music/player.h"
 #include "platform/interrupts.h"
-#include "platform/output_rate.h"
+#include "gf1/output_rate.h"
 #include "platform/sound_card.h"
 
 uint8_t soundReady = 0;
@@ -26,10 +26,8 @@ const uint16_t volumeTable[65] = {
     0xEC30, 0xEC90, 0xED00, 0xED70, 0xEDD0, 0xEE40, 0xEEA0, 0xEF10, 0xEF70, 0xEFE0, 0xF050, 0xF0B0, 0xF120};
 
 namespace {
-constexpr uint8_t voiceStop = 2;
-constexpr uint8_t voiceRunLooped = 8;
-constexpr uint8_t voice16Bit = 4;
-constexpr uint8_t rampStop = 2, rampUp = 0, rampDown = 0x40;
+constexpr uint8_t voiceRunLooped = voiceLoop;  // running (stop bits clear), forward loop
+constexpr uint8_t rampUp = 0;                   // running, increasing, no loop
 constexpr uint8_t rampRateFastest = 0x1F;  // update every frame, step 31: a full ramp in about 2 ms
 constexpr uint8_t rampRateSteepest = 0x3F; // player profile: step 63, the whole range in about 1 ms
 constexpr uint8_t timer1Count = 206;       // 256 - 50: 50 x 80 us = 4 ms
@@ -171,9 +169,9 @@ void pokeCardByte(uint32_t address, uint8_t value) {
 
 void gusReset() {
     exactClock = ExactClock{};  // the reset stops the card's frame timer
-    setRegister8(regReset, 0);
+    setRegister8(regReset, 0);  // held in reset
     for (int i = 0; i < 5; ++i) cardDelay();
-    setRegister8(regReset, 1);
+    setRegister8(regReset, resetRun);
     for (int i = 0; i < 5; ++i) cardDelay();
 
     gusOut(gusMidiControl, 3);
@@ -184,13 +182,13 @@ void gusReset() {
     setRegister8(regSamplingControl, 0);
     cardDelay();
 
-    setRegister8(regActiveVoices, 0xDF);  // 32 voices while they are reset
+    setRegister8(regActiveVoices, 0xC0 + 31);  // 32 voices while they are reset
     for (int v = 31; v >= 0; --v) {
         selectVoice(static_cast<uint8_t>(v));
         setRegister8(regRampRate, 0);
-        setRegister8(regRampControl, 3);
+        setRegister8(regRampControl, rampStopped | rampStop);
         cardDelay();
-        writeData8(3);  // again, without reselecting the register
+        writeData8(rampStopped | rampStop);  // again, without reselecting the register
         setRegister16(regVolume, silentVolume);
         cardDelay();
         writeData16(0);  // the volume ends at 0
@@ -207,10 +205,10 @@ void gusReset() {
     readRegister8(regSamplingControl);
     readRegister8(regIrqSource);
 
-    setRegister8(regReset, 7);
+    setRegister8(regReset, resetRun | resetDacOn | resetIrqOn);
 
     gusOut(gusRegisterControl, 5);
-    gusOut(gusMixControl, 0x0B);  // line in off, line out off, latches enabled
+    gusOut(gusMixControl, mixLineInOff | mixLineOutOff | mixLatchesOn);
     gusOut(gusIrqDmaLatch, 0);
     gusOut(gusRegisterControl, 0);
 
@@ -237,7 +235,7 @@ void soundInit(uint8_t device, uint16_t port, uint8_t, uint8_t irq, uint32_t) {
     gusIrq = irq;
     gusReset();
     setSoundCardInterrupt(irq, gusTimerInterrupt);
-    gusOut(gusMixControl, 9);  // line out on
+    gusOut(gusMixControl, mixLineInOff | mixLatchesOn);  // line out on
     setRegister8(regTimer1Count, timer1Count);
     armTimer1();
     tickAccumulator = 1;

@@ -4,10 +4,11 @@
 #pragma once
 #include <cstdint>
 
+#include "gus/sound_device.h"
+
 constexpr int maxVoices = 32;
 constexpr uint16_t silentVolume = 0x4E20;  // the driver's silence level (about -67 dB)
 
-extern uint8_t soundReady;        // 1 after soundInit; musicStart and soundShutdown do nothing while 0
 extern uint32_t voiceCount;       // active voices: 14 for the show, up to 32 for the player
 extern int32_t tickAccumulator;   // time left until the next full tick, 40-us units
 extern uint8_t halfTickDone;      // 1 once the half tick of the current tick period has run

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "music/player.h"
+#include "music/player_state.h"
 #include "music/tables.h"
 
 namespace {

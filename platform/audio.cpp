@@ -10,21 +10,22 @@
 #include <thread>
 #include <vector>
 
+#include "gf1/gf1_card.h"
 #include "platform/audio_aside.h"
 #include "platform/audio_device.h"
 #include "platform/console.h"
-#include "platform/files.h"
-#include "platform/frame_sinks.h"
+#include "platform/outputs/files.h"
+#include "platform/outputs/frame_sinks.h"
 #include "platform/interrupts.h"
 #include "platform/run_options.h"
-#include "platform/wav_file.h"
+#include "platform/outputs/wav_file.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
 bool started = false;
 bool deviceOpen = false;
-AudioSource source = nullptr;  // set under the interrupt lock, read under it
+Gf1Card* card = nullptr;  // set under the interrupt lock, read under it
 
 // Capture: --wav, opened before the show (audioOpenCapture).
 WavFile wav;
@@ -82,8 +83,8 @@ void captureWav(const int16_t* frames, uint32_t count) {
 // the interrupt lock is held throughout. Silence when no card is plugged in.
 void renderCard(int16_t* out, uint32_t count) {
     InterruptsOff off;
-    if (source) {
-        source(out, count);
+    if (card) {
+        card->render(out, count);
     } else {
         for (uint32_t i = 0; i < 2 * count; ++i) out[i] = 0;
     }
@@ -142,12 +143,12 @@ void wallClockLoop() {
 }
 }
 
-void audioStart(AudioSource cardSource) {
+void audioStart(Gf1Card* plugged) {
     if (started) return;
     started = true;
     {
         InterruptsOff off;
-        source = cardSource;
+        card = plugged;
     }
     if (runOptions.headless) return;  // headless runs produce samples on request
     if (wav.isOpen() || frameSinksWantSound()) writer = std::thread(writerLoop);
@@ -169,7 +170,7 @@ bool audioOpenCapture() {
 void audioRunHeadless(uint32_t sampleFrames) {
     if (!asideDecided) {
         asideDecided = true;
-        aside = source && !frameSinksWantSound() && soundAsideStart(wav.isOpen() ? captureWav : nullptr);
+        aside = card && !frameSinksWantSound() && soundAsideStart(*card, wav.isOpen() ? captureWav : nullptr);
     }
     static std::vector<int16_t> block;
     block.resize(2 * static_cast<size_t>(sampleFrames));

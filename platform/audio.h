@@ -1,5 +1,5 @@
-// Sound output. A source (the machine's sound card, platform/sound_card.h)
-// produces the samples; these routines decide when, and capture them.
+// Sound output. The machine's sound card (platform/sound_card.h) produces
+// the samples; these routines decide when, and capture them.
 //
 // Headless: one thread and virtual time. The frame clock asks for the samples
 // of each frame period before it delivers the frame interrupt; the card's timer
@@ -11,18 +11,17 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/output_rate.h"
+#include "gf1/output_rate.h"
 
 constexpr uint32_t audioDeviceFrames = 512;     // desktop device buffer: 11.6 ms
 
-// Produces `frames` stereo frames at 44100 Hz into `out` (left, right,
-// interleaved); called with the interrupt lock held.
-using AudioSource = void (*)(int16_t* out, uint32_t frames);
+class Gf1Card;
 
-// The card has been plugged in: `source` plays from here on (desktop runs open
-// the device or the wall clock now; headless runs ask it for samples frame by
-// frame). Called by plugInSoundCard; further calls do nothing.
-void audioStart(AudioSource source);
+// The card has been plugged in: it plays from here on, rendered (its
+// interrupt running inside the samples) under the interrupt lock. Desktop runs
+// open the device or the wall clock now; headless runs ask it for samples
+// frame by frame. Called by plugInSoundCard; further calls do nothing.
+void audioStart(Gf1Card* card);
 // Opens the --wav file, before the show; false after a message when it cannot.
 bool audioOpenCapture();
 // Headless: produce `sampleFrames` output frames now. Without a source they are

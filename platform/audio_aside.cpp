@@ -9,10 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gf1_card.h"
+#include "gf1/gf1_card.h"
 #include "platform/interrupts.h"
 #include "platform/parallel.h"
-#include "platform/sound_card.h"
 
 namespace {
 // About a second and a half of the show's recording (render calls, stretches
@@ -35,6 +34,7 @@ struct Copy {
     uint64_t next = 0;  // the next batch it takes
 };
 
+Gf1Card* machine = nullptr;  // the card that records
 SampleSink sink = nullptr;
 int copyCount = 0;
 Copy copies[maxCopies];
@@ -95,7 +95,7 @@ void handOn() {
         InterruptsOff off;  // the card appends under it
         batch->events.swap(recorded);
         recorded.reserve(2 * batchEvents);
-        if (onlyMixer < 0 && soundCard()->resampledCalls() > 0) onlyMixer = static_cast<int>(handedCount % copyCount);
+        if (onlyMixer < 0 && machine->resampledCalls() > 0) onlyMixer = static_cast<int>(handedCount % copyCount);
     }
     batch->mixer = onlyMixer >= 0 ? onlyMixer : static_cast<int>(handedCount % copyCount);
     {
@@ -123,13 +123,13 @@ void joinCopies() {
     copyCount = 0;
     onlyMixer = -1;
     sink = nullptr;
+    machine = nullptr;
 }
 }
 
-bool soundAsideStart(SampleSink samplesTo) {
+bool soundAsideStart(Gf1Card& machineCard, SampleSink samplesTo) {
     InterruptsOff off;
-    Gf1Card* card = soundCard();
-    if (!card) return false;
+    Gf1Card* card = &machineCard;
     if (!samplesTo) {
         card->stopMixing(nullptr);
         return true;
@@ -138,6 +138,7 @@ bool soundAsideStart(SampleSink samplesTo) {
     // helpers (MORVIK_THREADS=1: none, and the card mixes here as before).
     const int wanted = std::min(machineThreads() - 1, maxCopies);
     if (wanted < 1) return false;
+    machine = card;
     sink = samplesTo;
     copyCount = wanted;
     for (int c = 0; c < wanted; ++c) {
@@ -168,7 +169,7 @@ void soundAsideFinish() {
         // The card records nothing more: once the copies are gone, nothing
         // would hand it on, and `recorded` would only grow.
         InterruptsOff off;
-        if (Gf1Card* card = soundCard()) card->stopMixing(nullptr);
+        machine->stopMixing(nullptr);
     }
     handOn();
     joinCopies();

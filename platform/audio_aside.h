@@ -11,13 +11,14 @@
 #pragma once
 #include <cstdint>
 
+class Gf1Card;
 using SampleSink = void (*)(const int16_t* frames, uint32_t count);
 
-// Starts it on the plugged-in card, between two render calls; `sink` gets the
+// Starts it on the machine's card, between two render calls; `sink` gets the
 // samples on the copy's thread (nullptr: nothing is mixed). False, and the
-// card goes on mixing as before, without a card or when no thread can start.
-// Once per card: a card that stopped mixing never mixes again.
-bool soundAsideStart(SampleSink sink);
+// card goes on mixing as before, when no thread can start. Once per card: a
+// card that stopped mixing never mixes again.
+bool soundAsideStart(Gf1Card& card, SampleSink sink);
 // After each render call: hands what was recorded on to the copy (in batches,
 // so the threads meet a few times a second of sound, not every frame).
 void soundAsidePassOn();

@@ -5,14 +5,7 @@
 #pragma once
 #include <cstdint>
 
-class PortBlock {
-public:
-    virtual ~PortBlock() = default;
-    virtual void out8(uint16_t port, uint8_t value) = 0;
-    virtual void out16(uint16_t port, uint16_t value) = 0;
-    virtual uint8_t in8(uint16_t port) = 0;
-    virtual uint16_t in16(uint16_t port) = 0;
-};
+#include "gf1/port_block.h"
 
 // Plugs `block` into the bus (nullptr unplugs); returns what was plugged before.
 PortBlock* setPortBlock(PortBlock* block);

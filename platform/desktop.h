@@ -1,8 +1,9 @@
-// The desktop back end's window (SDL2). Only platform/ sees this header.
+// The window, as each back end gives it (platform/sdl/, platform/none/,
+// platform/web/). Only platform/ sees this header.
 #pragma once
 #include <cstdint>
 
-#include "platform/keyboard.h"
+#include "platform/scan_codes.h"
 
 // Opens the window; false (after a one-line message) when no window can be had,
 // in which case the show runs on without a picture.
@@ -12,3 +13,10 @@ void desktopCloseWindow();
 void desktopPresent(const uint8_t* pixels, const uint8_t* palette6);
 // Handles window events; keys become scan codes for the handler.
 void desktopPumpEvents(KeyHandler handler);
+// Waits for the page's next animation frame (it repaints meanwhile), where
+// the frame clock would sleep between frames in a native program; natively
+// nothing.
+void desktopAwaitRepaint();
+// In a long run on virtual time (the fast-forward): lets the page stay
+// responsive now and then; natively nothing.
+void desktopKeepAlive();

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/files.h"
+#include "platform/outputs/files.h"
 #include "platform/signals.h"
 
 extern "C" char __executable_start;  // the linker's name for the first byte of the program

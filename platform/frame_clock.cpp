@@ -5,14 +5,11 @@
 
 #include "platform/audio.h"
 #include "platform/desktop.h"
-#include "platform/frame_sinks.h"
+#include "platform/outputs/frame_sinks.h"
 #include "platform/keyboard.h"
 #include "platform/run_options.h"
 #include "platform/sound_card.h"
 #include "platform/vga.h"
-#ifdef __EMSCRIPTEN__
-#include "platform/web_page.h"
-#endif
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -39,9 +36,7 @@ void deliverOne() {
 // One frame of the fast-forward: the card's samples of the period, unheard,
 // then the frame interrupt. Once the position is reached this frame is shown.
 void fastForwardOne() {
-#ifdef __EMSCRIPTEN__
-    webKeepAlive();  // the page says it is starting at the position meanwhile
-#endif
+    desktopKeepAlive();  // the page says it is starting at the position meanwhile
     audioRunUnheard(samplesInFrame(delivered + 1));
     ++delivered;
     frameInterrupt();
@@ -73,8 +68,6 @@ void fastForwardUntil(bool (*reached)(), bool (*near)()) {
     soundCardKeepTimeOnly(true);
 }
 
-uint64_t samplesAtFrame(uint64_t n) { return n * outputRate * dotsPerFrame / dotClockHz; }
-
 void startFrameClock(FrameInterrupt interrupt) {
     frameSinksStart();
     frameInterrupt = interrupt;
@@ -99,11 +92,9 @@ void waitForFrameInterrupts() {
     }
     const uint32_t atEntry = delivered;
     for (;;) {
-#ifdef __EMSCRIPTEN__
         // In the browser the show yields once every animation frame, and then
         // takes the frames that have come due by the clock meanwhile.
-        webWaitAnimationFrame();
-#endif
+        desktopAwaitRepaint();
         pollKeys();
         if (!frameInterrupt) return;
         // Frame n is due n frame periods after the clock started.

@@ -1,5 +1,5 @@
-// The 70.086 Hz frame clock that replaces the retrace-locked interval timer.
-// VGA mode 13h shows 25.175 MHz / (800 x 449) frames per second.
+// The 70.086 Hz frame clock that replaces the retrace-locked interval timer
+// (the rate is in platform/frame_rate.h).
 //
 // The frame interrupt is delivered on the main thread inside
 // waitForFrameInterrupts, once for every frame period that has passed, so no
@@ -8,8 +8,7 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t dotClockHz = 25175000;     // VGA 25.175 MHz dot clock
-constexpr uint32_t dotsPerFrame = 800 * 449;  // mode 13h: 800 dots x 449 lines
+#include "platform/frame_rate.h"
 
 using FrameInterrupt = void (*)();
 
@@ -18,9 +17,6 @@ void stopFrameClock();
 // Returns once at least one frame interrupt has been delivered. Also delivers key
 // events, and hands the shown picture to the frame sinks.
 void waitForFrameInterrupts();
-// Output sample frames (44100 Hz) produced by the end of frame n:
-// n * 44100 * 359200 / 25175000, exact, so the sound never drifts from the picture.
-uint64_t samplesAtFrame(uint64_t n);
 // Frames delivered since startFrameClock.
 uint32_t framesDelivered();
 

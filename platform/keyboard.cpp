@@ -1,7 +1,6 @@
 #include "platform/keyboard.h"
 
 #include "platform/desktop.h"
-#include "platform/frame_clock.h"
 #include "platform/run_options.h"
 #include "platform/signals.h"
 

@@ -4,11 +4,7 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint8_t scanEscape = 0x01;
-constexpr uint8_t scanS = 0x1F;
-constexpr uint8_t scanReleased = 0x80;
-
-using KeyHandler = void (*)(uint8_t scanCode);
+#include "platform/scan_codes.h"
 
 void installKeyHandler(KeyHandler handler);
 // Delivers pending key events now (window events, scripted presses that are due).

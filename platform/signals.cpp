@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-#include "platform/files.h"
+#include "platform/outputs/files.h"
 
 namespace {
 volatile sig_atomic_t stopRequested = 0;

@@ -4,15 +4,11 @@
 
 #include "platform/audio.h"
 #include "platform/card_ports.h"
-#include "platform/gf1_card.h"
+#include "gf1/gf1_card.h"
 #include "platform/interrupts.h"
 
 namespace {
 std::unique_ptr<Gf1Card> machineCard;
-
-// The audio output's source: the card's samples, its interrupt running inside
-// them. Called with the interrupt lock held.
-void renderMachineCard(int16_t* out, uint32_t frames) { machineCard->render(out, frames); }
 }
 
 void plugInSoundCard(uint16_t basePort) {
@@ -25,7 +21,7 @@ void plugInSoundCard(uint16_t basePort) {
     // Outside the interrupt lock: the audio device's thread holds its own lock
     // while it waits for ours in the callback, so opening the device under ours
     // would take the two in the opposite order.
-    audioStart(renderMachineCard);
+    audioStart(machineCard.get());
 }
 
 void setSoundCardInterrupt(uint8_t, void (*handler)()) {

@@ -1,7 +1,7 @@
 // The machine's sound card slot: plugging the emulated card into the port bus,
 // its interrupt line, and starting the audio output that plays it. The sound
 // driver sees only this and the port bus (platform/card_ports.h); the card
-// model itself is platform/gf1_card.h.
+// model itself is gf1/gf1_card.h.
 #pragma once
 #include <cstdint>
 

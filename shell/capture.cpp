@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/trace.h"
+#include "platform/outputs/files.h"
+#include "platform/outputs/trace.h"
 #include "shell/frame_timer.h"
 #include "shell/screen.h"
 

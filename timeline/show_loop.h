@@ -23,7 +23,7 @@ struct MusicPosition {
 
 extern uint32_t scriptIndex;  // the next script entry to wait for
 
-// Runs `script` (the show's is showScript, timeline/script.h) until its end
+// Runs `script` (the show's is showScript, show/script.h) until its end
 // marker or Escape.
 void runShow(const TimelineEntry* script);
 // How the last runShow ended: "script" or "escape".

@@ -1,6 +1,6 @@
 // The page's side of the browser back end (linked after the program as its
 // post-js): the start screen, the console, the canvas, the keys, Web Audio and
-// downloads. The program calls in through `morvikPage` (platform/web_*.cpp) and
+// downloads. The program calls in through `morvikPage` (platform/web/*.cpp) and
 // the page calls the program's `_main` (through callMain) and `_webRenderAudio`.
 //
 // Addresses: morvik.html plays the show after a click; #from=ORDER,ROW starts

@@ -13,7 +13,7 @@
 #include "engine3d/sphere.h"
 #include "engine3d/terrain.h"
 #include "harness.h"
-#include "platform/png.h"
+#include "platform/outputs/png.h"
 #include "shell/memory.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include "gus/device_select.h"
 #include "gus/driver.h"
 #include "music/card_hooks.h"
-#include "platform/gf1_card.h"
+#include "gf1/gf1_card.h"
+#include "platform/card_ports.h"
 
 namespace {
 class CardMemoryTest : public ::testing::Test {

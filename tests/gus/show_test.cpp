@@ -18,11 +18,11 @@
 #include "music/player.h"
 #include "platform/audio_aside.h"
 #include "platform/frame_clock.h"
-#include "platform/gf1_card.h"
+#include "gf1/gf1_card.h"
 #include "platform/interrupts.h"
 #include "platform/run_options.h"
 #include "platform/sound_card.h"
-#include "timeline/script.h"
+#include "show/script.h"
 
 namespace fs = std::filesystem;
 
@@ -107,7 +107,7 @@ TEST(ShowWithSound, SoundMadeAsideIsTheCardsOwn) {
         musicStart(showModule, showModuleSize, 0);
         asideSamples.clear();
         if (aside) {
-            EXPECT_TRUE(soundAsideStart(keepAsideSamples));
+            EXPECT_TRUE(soundAsideStart(*soundCard(), keepAsideSamples));
         }
         std::vector<int16_t> block;
         for (uint32_t f = 1; f <= showFrames; ++f) {

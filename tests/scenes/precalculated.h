@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "shell/startup.h"
+#include "show/startup.h"
 
 inline void precalculateOnce() {
     static const bool done = [] {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/options.h"
-#include "platform/window_fit.h"
+#include "platform/sdl/window_fit.h"
 #include "run_morvik.h"
 
 namespace {

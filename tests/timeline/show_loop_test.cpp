@@ -5,7 +5,7 @@
 
 #include "gus/device_select.h"
 #include "music/player.h"
-#include "timeline/script.h"
+#include "show/script.h"
 #include "timeline/show_loop.h"
 
 TEST(SoftClock, OneRowEverySixFramesAndAnOrderEvery384) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "assets/art.h"
-#include "platform/png.h"
+#include "platform/outputs/png.h"
 
 namespace {
 

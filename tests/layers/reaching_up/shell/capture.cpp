@@ -1,3 +1,3 @@
 // A shell file that includes a timeline header: the include check must refuse it.
-#include "platform/files.h"
+#include "platform/outputs/files.h"
 #include "timeline/fader.h"

@@ -1,0 +1,134 @@
+// The forward mixing kernels with AVX2, chosen at run time where the processor
+// has it (gf1_mix.cpp). Eight frames a step: their positions, one load and a
+// byte shuffle (or a 4-byte gather per frame) that bring both samples of the
+// interpolation, the
+// interpolation in 32-bit lanes, then 32 x 32 -> 64-bit products added to the
+// 64-bit mix. Every step is an exact integer operation on the same values as
+// the portable kernel, so the sums are the same to the bit.
+#include "gf1/gf1_mix.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+
+namespace gf1mix {
+namespace {
+enum class Width { eight, sixteen };
+
+template <Width W>
+__attribute__((target("avx2"))) void addForwardAvx2(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n,
+                                                     int64_t left, int64_t right, int64_t* acc) {
+    // Each lane's position in two parts: the 20.9 position (hi) and the 16
+    // bits below it (lo), carried into hi as they overflow.
+    alignas(32) int32_t hi0[8], lo0[8];
+    for (int k = 0; k < 8; ++k) {
+        const uint64_t p = pos + k * inc;
+        hi0[k] = static_cast<int32_t>(p >> 16);
+        lo0[k] = static_cast<int32_t>(p & 0xFFFF);
+    }
+    __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(hi0));
+    __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(lo0));
+    const __m256i hiStep = _mm256_set1_epi32(static_cast<int32_t>((8 * inc) >> 16));
+    const __m256i loStep = _mm256_set1_epi32(static_cast<int32_t>((8 * inc) & 0xFFFF));
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i fractionMask = _mm256_set1_epi32(511);
+    const __m256i wordMask = _mm256_set1_epi32(0x7FFFF);
+    // Gains for one frame's two outputs, in the low halves of 64-bit lanes.
+    const __m256i gains = _mm256_setr_epi32(static_cast<int32_t>(left), 0, static_cast<int32_t>(right), 0,
+                                            static_cast<int32_t>(left), 0, static_cast<int32_t>(right), 0);
+    // Frames 2k and 2k+1 spread over four 64-bit lanes: s(2k), s(2k), s(2k+1), s(2k+1).
+    const __m256i pairs[4] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
+                              _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
+    // Frames 0..7 of a step read bytes first .. first + 7 inc + 2 at most; when
+    // that is within 16 (pitches up to about 1.8 times the mixing rate), one
+    // load and a byte shuffle bring them, else a gather.
+    const bool nearby = 7 * (inc >> 16) + 1024 < 15 * 512;
+    const __m256i pickPair = _mm256_set1_epi32(static_cast<int32_t>(0x80800100));
+    uint32_t f = 0;
+    for (; f + 8 <= n; f += 8) {
+        const __m256i address = _mm256_srli_epi32(hi, 9);
+        const __m256i fraction = _mm256_and_si256(hi, fractionMask);
+        __m256i s0, s1;
+        if constexpr (W == Width::eight) {
+            // Bytes a and a + 1, signed, times 256.
+            __m256i x;
+            if (nearby) {
+                const int32_t first = _mm256_cvtsi256_si32(address);
+                const __m256i bytes = _mm256_broadcastsi128_si256(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(mem + first)));
+                const __m256i rel = _mm256_sub_epi32(address, _mm256_set1_epi32(first));
+                // Per frame the shuffle's control: byte rel, byte rel + 1, then two zeros.
+                const __m256i control = _mm256_add_epi32(_mm256_or_si256(rel, _mm256_slli_epi32(rel, 8)), pickPair);
+                x = _mm256_shuffle_epi8(bytes, control);
+            } else {
+                x = _mm256_i32gather_epi32(reinterpret_cast<const int*>(mem), address, 1);
+            }
+            s0 = _mm256_srai_epi32(_mm256_slli_epi32(x, 24), 16);
+            s1 = _mm256_slli_epi32(_mm256_srai_epi32(_mm256_slli_epi32(x, 16), 24), 8);
+        } else {
+            // Words n and n + 1 at bytes 2n .. 2n + 3.
+            const __m256i word = _mm256_and_si256(address, wordMask);
+            const __m256i x = _mm256_i32gather_epi32(reinterpret_cast<const int*>(mem), word, 2);
+            s0 = _mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16);
+            s1 = _mm256_srai_epi32(x, 16);
+        }
+        const __m256i s = _mm256_add_epi32(
+            s0, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(s1, s0), fraction), 9));
+        int64_t* out = acc + 2 * static_cast<size_t>(f);
+        for (int k = 0; k < 4; ++k) {
+            const __m256i spread = _mm256_permutevar8x32_epi32(s, pairs[k]);
+            __m256i* slot = reinterpret_cast<__m256i*>(out + 4 * k);
+            _mm256_storeu_si256(slot, _mm256_add_epi64(_mm256_loadu_si256(slot), _mm256_mul_epi32(spread, gains)));
+        }
+        lo = _mm256_add_epi32(lo, loStep);
+        hi = _mm256_add_epi32(hi, _mm256_add_epi32(hiStep, _mm256_srli_epi32(lo, 16)));
+        lo = _mm256_and_si256(lo, low16);
+    }
+    pos += f * inc;
+    for (; f < n; ++f) {  // the last frames, one by one
+        const uint32_t at = static_cast<uint32_t>(pos >> 16);
+        const int64_t s = W == Width::eight ? sample8(mem, at) : sample16(mem, at);
+        acc[2 * f] += s * left;
+        acc[2 * f + 1] += s * right;
+        pos += inc;
+    }
+}
+}  // namespace
+
+void addForward8Avx2(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+    addForwardAvx2<Width::eight>(m, p, i, n, l, r, a);
+}
+void addForward16Avx2(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+    addForwardAvx2<Width::sixteen>(m, p, i, n, l, r, a);
+}
+
+__attribute__((target("avx2"))) void scaleMixAvx2(const int64_t* acc, int32_t* mix, size_t samples) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    size_t i = 0;
+    for (; i + 4 <= samples; i += 4) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + i));
+        const __m256i y = _mm256_add_epi64(_mm256_slli_epi64(x, 2), _mm256_slli_epi64(x, 1));  // x 6
+        // Arithmetic shift by 34 from a logical one: flip negative values, shift, flip back.
+        const __m256i sign = _mm256_cmpgt_epi64(zero, y);
+        const __m256i r = _mm256_xor_si256(_mm256_srli_epi64(_mm256_xor_si256(y, sign), 34), sign);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + i),
+                         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(r, lowHalves)));
+    }
+    for (; i < samples; ++i) mix[i] = static_cast<int32_t>((acc[i] * 6) >> 34);
+}
+
+bool haveAvx2() { return __builtin_cpu_supports("avx2"); }
+}  // namespace gf1mix
+
+#else
+namespace gf1mix {
+void addForward8Avx2(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+    addForward8(m, p, i, n, l, r, a);
+}
+void addForward16Avx2(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+    addForward16(m, p, i, n, l, r, a);
+}
+void scaleMixAvx2(const int64_t* acc, int32_t* mix, size_t samples) { scaleMix(acc, mix, samples); }
+bool haveAvx2() { return false; }
+}  // namespace gf1mix
+#endif

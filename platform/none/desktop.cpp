@@ -1,0 +1,14 @@
+// Built without SDL2: there is no window, and the show runs without a picture.
+#include <cstdio>
+
+#include "platform/desktop.h"
+
+bool desktopOpenWindow(int, bool) {
+    std::fprintf(stderr, "morvik: built without a window; the show runs without a picture (use --headless)\n");
+    return false;
+}
+void desktopCloseWindow() {}
+void desktopPresent(const uint8_t*, const uint8_t*) {}
+void desktopPumpEvents(KeyHandler) {}
+void desktopAwaitRepaint() {}
+void desktopKeepAlive() {}

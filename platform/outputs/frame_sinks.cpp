@@ -1,0 +1,32 @@
+#include "platform/outputs/frame_sinks.h"
+
+#include "platform/outputs/png_frames.h"
+#include "platform/outputs/video_encoder.h"
+#include "platform/run_options.h"
+
+bool openFrameSinks() {
+    if (!pngFramesOpen()) return false;
+    if (!runOptions.videoFile.empty() && !videoEncoderOpen()) return false;
+    return true;
+}
+
+void frameSinksExpect(uint32_t frames) { videoEncoderExpect(frames); }
+
+void frameSinksStart() { videoEncoderStart(); }
+
+bool frameSinksWantPictures() { return !runOptions.pngDir.empty() || !runOptions.videoFile.empty(); }
+
+bool frameSinksWantSound() { return !runOptions.videoFile.empty(); }
+
+void frameSinksTakeSound(const int16_t* frames, uint32_t count) { videoEncoderTakeSound(frames, count); }
+
+void frameSinksTake(uint32_t frame, const uint8_t* pixels, const uint8_t* palette6) {
+    pngFramesTake(frame, pixels, palette6);
+    videoEncoderTake(frame, pixels, palette6);
+}
+
+bool closeFrameSinks() {
+    const bool video = videoEncoderClose();
+    const bool png = pngFramesClose();
+    return video && png;
+}

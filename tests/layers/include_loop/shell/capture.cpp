@@ -1,0 +1,2 @@
+// Uses the loop without being on it.
+#include "shell/screen.h"

@@ -1,0 +1,3 @@
+#include "shell/fade.h"
+
+#include "shell/palette.h"

@@ -1,0 +1,3 @@
+// Closes a loop with palette.h through fade.cpp.
+#pragma once
+#include "shell/fade.h"
