@@ -11,6 +11,8 @@ uint8_t* texturePage = placeholderTable;
 uint8_t* shadeTable = placeholderTable;
 uint8_t* fogTable = placeholderTable;
 
+static_assert(tableRows == shadeRows);
+
 namespace {
 constexpr int32_t one = 65536;                     // 1.0 in 16.16
 constexpr int32_t rightEdgeBias = 4096;            // 1/16 pixel added to the right edge
@@ -102,6 +104,7 @@ void drawTriangleRows(const ScreenTriangle& triangle, int rowLow, int rowHigh) {
     // never read its lane.
     const bool fogged = t->fog >= fogRowThreshold || m->fog >= fogRowThreshold || b->fog >= fogRowThreshold;
     Raster R;
+    R.texture = texturePage, R.shade = shadeTable, R.fog = fogTable;
 
     if (Hu != 0) {
         // Width of the middle row (16.16), the distance from the long edge to

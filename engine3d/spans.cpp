@@ -3,15 +3,14 @@
 
 #include <algorithm>
 
-#include "engine3d/rasteriser.h"
 #include "shell/screen.h"
 
 namespace {
 constexpr int64_t screenRight = screenWidthPixels;  // columns
 
-int32_t tableRow(int32_t value88) { return std::clamp(value88 >> 8, 0, shadeRows - 1); }
+int32_t tableRow(int32_t value88) { return std::clamp(value88 >> 8, 0, tableRows - 1); }
 
-constexpr int64_t topValue = int64_t{shadeRows} * 256 - 1;  // the last 8.8 value of row 127
+constexpr int64_t topValue = int64_t{tableRows} * 256 - 1;  // the last 8.8 value of row 127
 
 // Whether every pixel of an n-pixel span keeps its 8.8 table row within
 // 0..127 from start value `first` and per-pixel step `step`: the values run
@@ -86,9 +85,9 @@ template <bool fogged, bool clamped>
 template <bool fogged>
 void portableSpans(Raster& R, int64_t rows, int64_t firstRow) {
     uint8_t* line = screenBuffer + firstRow * screenWidthPixels;
-    const uint8_t* const texture = texturePage;
-    const uint8_t* const shade = shadeTable;
-    const uint8_t* const fog = fogTable;
+    const uint8_t* const texture = R.texture;
+    const uint8_t* const shade = R.shade;
+    const uint8_t* const fog = R.fog;
     // Whether the rows that start on the screen need no test of their own.
     const bool allInRange = halfInRange(R, rows, I) && (!fogged || halfInRange(R, rows, F));
     const Lanes d = pixelSteps(R.grad);

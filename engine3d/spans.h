@@ -15,8 +15,13 @@
 typedef uint32_t Lanes __attribute__((vector_size(16)));
 constexpr int U = 0, V = 1, I = 2, F = 3;
 
+constexpr int tableRows = 128;  // the ShadeTable's and the FogTable's rows (shadeRows)
+
 // The per-triangle constants (the PC patched them into drawSpans' code).
 struct Raster {
+    const uint8_t* texture;         // the TexturePage, ShadeTable and FogTable the triangle is drawn with
+    const uint8_t* shade;
+    const uint8_t* fog;
     int64_t leftX, rightX;          // 16.16; 64-bit so that no clipping advance can overflow
     int64_t leftSlope, rightSlope;  // 16.16 x per row
     Lanes left;                     // attribute values on the left edge, 16.16

@@ -11,7 +11,6 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 
-#include "engine3d/rasteriser.h"
 #include "shell/screen.h"
 
 namespace {
@@ -23,7 +22,7 @@ constexpr int64_t lastWindow = screenWidthPixels - window;  // the rightmost win
 // An 8.8 table value's row, clamped to 0..127, times 256.
 AVX2 inline __m256i rowOf(__m256i value88) {
     const __m256i row = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(value88, 8), _mm256_setzero_si256()),
-                                         _mm256_set1_epi32(shadeRows - 1));
+                                         _mm256_set1_epi32(tableRows - 1));
     return _mm256_slli_epi32(row, 8);
 }
 
@@ -75,9 +74,9 @@ AVX2 inline __m128i windowColours(uint32_t u, uint32_t v, uint32_t i, uint32_t f
 template <bool fogged>
 AVX2 void avx2Spans(Raster& R, int64_t rows, int64_t firstRow) {
     uint8_t* line = screenBuffer + firstRow * screenWidthPixels;
-    const uint8_t* const texture = texturePage;
-    const uint8_t* const shade = shadeTable;
-    const uint8_t* const fog = fogTable;
+    const uint8_t* const texture = R.texture;
+    const uint8_t* const shade = R.shade;
+    const uint8_t* const fog = R.fog;
     const Lanes d = pixelSteps(R.grad);
     const uint32_t du = d[U], dv = d[V], di = d[I], df = d[F];
     const Gradients g{offsetsOf(du), offsetsOf(dv), offsetsOf(di), offsetsOf(df)};

@@ -59,6 +59,7 @@ protected:
     // coordinates anywhere, table values either well inside rows 0..127 or
     // running out of them across the span.
     void randomAttributes(Raster& R, bool inRange) {
+        R.texture = texturePage, R.shade = shadeTable, R.fog = fogTable;
         std::uniform_int_distribution<uint32_t> any;
         std::uniform_int_distribution<int32_t> level(inRange ? 20 * 65536 : -30 * 65536, inRange ? 100 * 65536 : 160 * 65536);
         std::uniform_int_distribution<int32_t> slope(inRange ? -65536 / 4 : -8 * 65536, inRange ? 65536 / 4 : 8 * 65536);
