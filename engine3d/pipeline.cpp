@@ -272,18 +272,9 @@ int bandStart[bandCount + 1];
 const ScreenTriangle* bandTriangles[bandCount][trianglePoolSize];
 int bandSize[bandCount];
 
-// Asks for a triangle's bytes (it spans two cache lines) ahead of its drawing.
-void fetchTriangle(const ScreenTriangle* t) {
-    __builtin_prefetch(t);
-    __builtin_prefetch(reinterpret_cast<const char*>(t) + sizeof(ScreenTriangle) - 1);
-}
-
 void drawBand(int band, void*) {
     const ScreenTriangle* const* list = bandTriangles[band];
-    for (int i = 0, n = bandSize[band]; i < n; i++) {
-        if (i + 1 < n) fetchTriangle(list[i + 1]);
-        drawTriangleRows(*list[i], bandStart[band], bandStart[band + 1]);
-    }
+    for (int i = 0, n = bandSize[band]; i < n; i++) drawTriangleRows(*list[i], bandStart[band], bandStart[band + 1]);
 }
 
 // Band boundaries that share out the frame's rows of triangles (and their
@@ -317,17 +308,8 @@ void drawBuckets() {
     const int high = std::min(usedHigh, depthBucketCount - 1), low = std::max(usedLow, 1);
     if (parallelHelpers() == 0) {
         // One thread: the whole screen as one band, straight from the buckets.
-        // Each triangle is drawn once the next one is found and fetched
-        // towards the cache: the pool is larger than the first-level cache,
-        // and the drawing order jumps about in it.
-        const ScreenTriangle* pending = nullptr;
         for (int b = high; b >= low; b--)
-            for (const ScreenTriangle* t = depthBuckets[b]; t; t = t->next) {
-                fetchTriangle(t);
-                if (pending) drawTriangle(*pending);
-                pending = t;
-            }
-        if (pending) drawTriangle(*pending);
+            for (const ScreenTriangle* t = depthBuckets[b]; t; t = t->next) drawTriangle(*t);
         return;
     }
     drawnCount = 0;

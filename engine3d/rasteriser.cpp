@@ -61,6 +61,12 @@ int32_t saturatedQuotient(int64_t n, int64_t d) {
                                                      INT32_MIN, INT32_MAX));
 }
 
+void advanceRows(Raster& R, int64_t rows) {
+    R.leftX += R.leftSlope * rows;
+    R.rightX += R.rightSlope * rows;
+    R.left += R.step * static_cast<uint32_t>(rows);  // the low 32 bits of the product
+}
+
 Lanes attributesOf(const ScreenVertex& p) {
     return Lanes{static_cast<uint32_t>(p.u) << 16, static_cast<uint32_t>(p.v) << 16, static_cast<uint32_t>(p.intensity),
                  static_cast<uint32_t>(p.fog)};

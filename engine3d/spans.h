@@ -2,16 +2,20 @@
 // pixels between the two edges, drawn with the per-triangle constants the
 // set-up (rasteriser.cpp) computed. Two implementations draw the same bytes:
 // the portable loops (spans.cpp) and, where the processor has AVX2, loops that
-// draw up to 16 pixels at once without a branch per pixel (spans_avx2.cpp).
+// draw a span of up to 8 pixels without a branch per pixel (spans_avx2.cpp).
 // Inside engine3d/ only.
 #pragma once
 #include <cstdint>
+
+#include "shell/screen.h"
 
 // These vectors never cross a call between compilers' conventions (every
 // user is compiled with the same options), so the note that their ABI
 // depends on AVX does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 // Four 32-bit wrap-around values side by side: u, v, intensity and fog.
+// Faithful: 32-bit wrap-around arithmetic, as the PC's registers did it (u and
+// v wrap anyway; intensity and fog only wrap on absurd input and are clamped later).
 typedef uint32_t Lanes __attribute__((vector_size(16)));
 constexpr int U = 0, V = 1, I = 2, F = 3;
 
@@ -29,20 +33,11 @@ struct Raster {
     Lanes grad;                     // their change per pixel
 };
 
-constexpr int32_t spanScreenRight = 320;  // columns: a span ends at most here
-
 // The sub-pixel table's entry j: the change of an attribute over j/16 pixel
 // at per-pixel gradient `grad`. (The PC built the 16 entries per triangle;
 // a span reads one, so it is computed where it is read.)
 inline uint32_t subPixel(int j, uint32_t grad) {
     return static_cast<uint32_t>((static_cast<int64_t>(j) * static_cast<int32_t>(grad)) >> 4);
-}
-
-// Moves the edges and the left-edge values `rows` rows down.
-inline void advanceRows(Raster& R, int64_t rows) {
-    R.leftX += R.leftSlope * rows;
-    R.rightX += R.rightSlope * rows;
-    R.left += R.step * static_cast<uint32_t>(rows);  // the low 32 bits of the product
 }
 
 // Within a span u and v are 8.16 (the integer part wraps at 256), intensity
@@ -66,7 +61,7 @@ struct Span {
 };
 [[gnu::always_inline]] inline Span spanOf(int64_t leftX, int64_t rightX, Lanes left, Lanes grad) {
     Span s{leftX >> 16, rightX >> 16, left, false};  // floor(xl), floor(xr)
-    if (s.end > spanScreenRight) s.end = spanScreenRight;
+    if (s.end > screenWidthPixels) s.end = screenWidthPixels;
     const int sub = static_cast<int>((leftX >> 12) & 15);
     s.value[U] -= subPixel(sub, grad[U]);
     s.value[V] -= subPixel(sub, grad[V]);
