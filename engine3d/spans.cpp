@@ -42,10 +42,9 @@ bool rowsInRange(int32_t first, int32_t step, int64_t n) {
 // without, the caller has checked that none leaves that range, and an 8.8
 // value's row times 256 is the value with its fraction masked off.
 template <bool fogged, bool clamped>
-[[gnu::always_inline]] inline void drawPixels(uint8_t* pixel, uint8_t* const last, Lanes value, Lanes d,
+[[gnu::always_inline]] inline void drawPixels(uint8_t* pixel, uint8_t* const last, uint32_t uu, uint32_t vv, uint32_t ii,
+                                              uint32_t ff, uint32_t du, uint32_t dv, uint32_t di, uint32_t df,
                                               const uint8_t* texture, const uint8_t* shade, const uint8_t* fog) {
-    uint32_t uu = value[U], vv = value[V], ii = value[I], ff = value[F];
-    const uint32_t du = d[U], dv = d[V], di = d[I], df = d[F];
     if (!clamped) {
         // Two 64-bit registers, each an 8.16 texture coordinate in its top 24
         // bits (the integer part wraps out at the top, as it wraps at 256)
@@ -91,6 +90,7 @@ void portableSpans(Raster& R, int64_t rows, int64_t firstRow) {
     // Whether the rows that start on the screen need no test of their own.
     const bool allInRange = halfInRange(R, rows, I) && (!fogged || halfInRange(R, rows, F));
     const Lanes d = pixelSteps(R.grad);
+    const uint32_t du = d[U], dv = d[V], di = d[I], df = d[F];
     // The edge state in locals: the pixel stores could alias R.
     const Lanes grad = R.grad, step = R.step;
     const int64_t leftSlope = R.leftSlope, rightSlope = R.rightSlope;
@@ -103,14 +103,15 @@ void portableSpans(Raster& R, int64_t rows, int64_t firstRow) {
         left += step;
         if (s.end <= s.x) continue;
         const int64_t n = s.end - s.x;
+        const uint32_t u = s.value[U], v = s.value[V], i = of8_8(s.value[I]), f = of8_8(s.value[F]);
         // A clipped span's values are tested from the advanced ones.
         const bool inRange = (allInRange && !s.clipped) ||
-                             (rowsInRange(static_cast<int32_t>(s.value[I]), static_cast<int32_t>(d[I]), n) &&
-                              (!fogged || rowsInRange(static_cast<int32_t>(s.value[F]), static_cast<int32_t>(d[F]), n)));
+                             (rowsInRange(static_cast<int32_t>(i), static_cast<int32_t>(di), n) &&
+                              (!fogged || rowsInRange(static_cast<int32_t>(f), static_cast<int32_t>(df), n)));
         if (inRange)
-            drawPixels<fogged, false>(line + s.x, line + s.end, s.value, d, texture, shade, fog);
+            drawPixels<fogged, false>(line + s.x, line + s.end, u, v, i, f, du, dv, di, df, texture, shade, fog);
         else
-            drawPixels<fogged, true>(line + s.x, line + s.end, s.value, d, texture, shade, fog);
+            drawPixels<fogged, true>(line + s.x, line + s.end, u, v, i, f, du, dv, di, df, texture, shade, fog);
     }
     R.leftX = leftX;
     R.rightX = rightX;

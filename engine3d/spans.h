@@ -40,18 +40,19 @@ inline uint32_t subPixel(int j, uint32_t grad) {
     return static_cast<uint32_t>((static_cast<int64_t>(j) * static_cast<int32_t>(grad)) >> 4);
 }
 
+// An intensity or fog value of 16.16 in the 8.8 a span steps.
+inline uint32_t of8_8(uint32_t value) { return static_cast<uint32_t>(static_cast<int32_t>(value) >> 8); }
+
 // Within a span u and v are 8.16 (the integer part wraps at 256), intensity
 // and fog 8.8: the per-pixel steps are the 16.16 gradients with the last two
 // shifted right by 8.
 inline Lanes pixelSteps(Lanes grad) {
-    return Lanes{grad[U], grad[V], static_cast<uint32_t>(static_cast<int32_t>(grad[I]) >> 8),
-                 static_cast<uint32_t>(static_cast<int32_t>(grad[F]) >> 8)};
+    return Lanes{grad[U], grad[V], of8_8(grad[I]), of8_8(grad[F])};
 }
 
 // One row's span: its first pixel x (>= 0), the column after its last
-// (end; the span is empty unless end > x), and the attributes at x in span
-// units (u, v 8.16; intensity, fog 8.8). u and v move back from the left edge
-// to the first pixel's left boundary; a span that starts left of the screen
+// (end; the span is empty unless end > x), and the attributes at x in 16.16.
+// u and v move back from the left edge to the first pixel's left boundary; a span that starts left of the screen
 // advances all four past its edge in 16.16, before the 8.8 conversion (the PC
 // may have stepped in 8.8).
 struct Span {
@@ -70,8 +71,6 @@ struct Span {
         s.x = 0;
         s.clipped = true;
     }
-    s.value[I] = static_cast<uint32_t>(static_cast<int32_t>(s.value[I]) >> 8);
-    s.value[F] = static_cast<uint32_t>(static_cast<int32_t>(s.value[F]) >> 8);
     return s;
 }
 

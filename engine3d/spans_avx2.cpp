@@ -93,7 +93,7 @@ AVX2 void avx2Spans(Raster& R, int64_t rows, int64_t firstRow) {
         left += step;
         const int64_t n = s.end - s.x;
         if (n <= 0) continue;
-        const uint32_t u = s.value[U], v = s.value[V], i = s.value[I], f = s.value[F];
+        const uint32_t u = s.value[U], v = s.value[V], i = of8_8(s.value[I]), f = of8_8(s.value[F]);
         if (n <= window) {
             // One window within the row, starting `lead` pixels before the
             // span where the span ends near the right edge. The window's
