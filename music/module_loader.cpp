@@ -331,6 +331,9 @@ bool loadModule(const uint8_t* module, size_t size, const PlayerProfile& profile
             if (setting <= 15) start.pan[c] = panOfNibble(setting < 8 ? 3 : 12);
             const uint8_t stored = panTable ? moduleImage[tablesEnd + c] : 0;
             if (stored & 0x20) start.pan[c] = panOfNibble(stored & 15);
+        } else if (profile.defaultPanTable && panTable) {
+            const uint8_t stored = moduleImage[tablesEnd + c];
+            if (stored & 0x20) start.pan[c] = panOfNibble(stored & 15);
         }
     }
     return true;

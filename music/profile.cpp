@@ -9,6 +9,11 @@ const PlayerProfile showProfile{
     .fullC2Speed = false,
     .fullSampleSegment = false,
     .storedPans = false,
+    // Choice: the 1990s player started every channel at the centre and left
+    // stereo to the pan commands, which the show's module does not use; the
+    // show applies its module's default-pan table instead, so that it plays in
+    // stereo as its composer placed it (kick, snare, bass and lead centred).
+    .defaultPanTable = true,
     .muteDisabledChannels = false,
     .decodeAdpcm = false,
     .patchLoopEnds = true,
@@ -48,6 +53,7 @@ const PlayerProfile playerProfile{
     .fullC2Speed = true,
     .fullSampleSegment = true,
     .storedPans = true,
+    .defaultPanTable = false,  // storedPans reads the table, as ST3 does
     .muteDisabledChannels = true,
     .decodeAdpcm = true,
     .patchLoopEnds = false,

@@ -11,8 +11,10 @@ struct PlayerProfile {
     bool honourSampleFormat;    // header word 0x2A = 1: signed data (show: always unsigned)
     bool fullC2Speed;           // all 32 bits of the C2 speed (show: the low 16 bits)
     bool fullSampleSegment;     // byte 0x0D extends the sample parapointer past 1 MiB
-    bool storedPans;            // channel settings' left/right and the default-pan table
-                                // (show: every channel starts at the centre)
+    bool storedPans;            // channel settings' left/right and the default-pan table,
+                                // when the header's stereo flag is set, as ST3 does
+    bool defaultPanTable;       // the default-pan table alone, whatever the stereo flag, and
+                                // channels it leaves out at the centre (the show's own module)
     bool muteDisabledChannels;  // channels whose setting is not 0..15 stay silent
     bool decodeAdpcm;           // ADPCM-packed samples decoded (show: packing byte not read)
     bool patchLoopEnds;         // copy the loop's first byte over the two bytes before the
