@@ -100,7 +100,7 @@ int renderModule(const LoadedModuleArgs& args) {
     std::vector<int16_t> block(2 * blockFrames);
     uint64_t done = 0;
     while (done < limit && !stopSignal() && !wav.failed()) {
-        if (!started && player.orderIndex != 65535) {
+        if (!started && player.orderIndex != noOrder) {
             started = true;
             if (done + planned + extra < limit) limit = done + planned + extra;
         }

@@ -245,7 +245,7 @@ void patternBreak(int, uint8_t p, bool, uint32_t) {
     }
     if (player.patternLoopCount != 0) return;  // ignored inside a running pattern loop
     player.breakRow = target + 1;
-    if (player.jumpOrder == 65535) player.jumpOrder = static_cast<uint16_t>(player.orderIndex + 1);
+    if (player.jumpOrder == noOrder) player.jumpOrder = static_cast<uint16_t>(player.orderIndex + 1);
 }
 
 // D: volume slide, fine slides on the spot.

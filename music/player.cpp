@@ -8,9 +8,9 @@
 #include "music/tables.h"
 #include "platform/interrupts.h"
 
-std::atomic<uint16_t> songOrder{65535};
+std::atomic<uint16_t> songOrder{noOrder};
 std::atomic<uint8_t> songRow{0};
-std::atomic<uint16_t> songPattern{65535};
+std::atomic<uint16_t> songPattern{noPattern};
 PatternCell patternBuffer[patternBufferRows][32];
 PlayerState player;
 ChannelState channelState[musicChannels];
@@ -72,7 +72,7 @@ void startSong(const SongStart& start) {
     player.amigaLimits = start.amigaLimits;
     player.fastSlides = start.fastSlides;
     player.row = 63;
-    player.orderIndex = 65535;
+    player.orderIndex = noOrder;
     for (auto& row : patternBuffer)
         for (auto& cell : row) cell = emptyCell;
     for (int c = 0; c < player.channelCount; c++) {
@@ -142,18 +142,18 @@ bool musicStart(const uint8_t* module, size_t size, uint8_t options, const Playe
     cardHooks.freeAllCardMemory();
     player.channelCount = 0;
     songRow = 0;
-    songOrder = 65535;
-    songPattern = 65535;
+    songOrder = noOrder;
+    songPattern = noPattern;
     player.loopSong = options & musicLoopSong;
     player.globalVolume = 64;
     player.tempo = 125;
     player.speed = 6;
     // Departure: the 1990s player kept a pending jump and a running pattern
     // loop across loads; a new song starts without them.
-    player.jumpOrder = 65535;
+    player.jumpOrder = noOrder;
     player.patternLoopRow = 0;
     player.patternLoopCount = 0;
-    player.pendingJumpOrder = 65535;
+    player.pendingJumpOrder = noOrder;
     player.pendingBreakRow = 0;
     player.loopJumped = false;
     musicProfile = profile;
@@ -211,16 +211,16 @@ void processCell(int channel, const PatternCell& cell) {
 // on the loop's last pass both apply).
 void settleBreakAndJump() {
     if (!player.loopJumped) {
-        if (player.pendingJumpOrder != 65535) {
+        if (player.pendingJumpOrder != noOrder) {
             player.jumpOrder = player.pendingJumpOrder;
             if (player.breakRow == 0) player.breakRow = 1;
         }
         if (player.pendingBreakRow != 0 && player.patternLoopCount == 0) {
             player.breakRow = player.pendingBreakRow;
-            if (player.jumpOrder == 65535) player.jumpOrder = static_cast<uint16_t>(player.orderIndex + 1);
+            if (player.jumpOrder == noOrder) player.jumpOrder = static_cast<uint16_t>(player.orderIndex + 1);
         }
     }
-    player.pendingJumpOrder = 65535;
+    player.pendingJumpOrder = noOrder;
     player.pendingBreakRow = 0;
     player.loopJumped = false;
 }
@@ -238,13 +238,13 @@ void endRowAdvance(bool repeating) {
     player.tick = 0;
     if (repeating && musicProfile.breakAfterPatternDelay) return;  // pending until the last repeat
     if (player.row == 64) {
-        player.orderIndex++;  // 65535 wraps to order 0
+        player.orderIndex++;  // noOrder wraps to order 0
         player.row = 0;
         if (player.breakRow == 0) player.breakRow = 1;
     }
-    if (player.jumpOrder != 65535) {
+    if (player.jumpOrder != noOrder) {
         player.orderIndex = player.jumpOrder;
-        player.jumpOrder = 65535;
+        player.jumpOrder = noOrder;
     }
     if (player.breakRow != 0) {
         fetchPattern();
