@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine3d/math.h"
 #include "shell/screen.h"
 
 uint8_t placeholderTable[65536] = {};
@@ -28,8 +29,8 @@ typedef int32_t SignedLanes __attribute__((vector_size(16)));
 typedef double Reals __attribute__((vector_size(32)));
 
 // Faithful: 32-bit wrap-around arithmetic, as the PC's registers did it (u and
-// v wrap anyway; intensity and fog only wrap on absurd input and are clamped later).
-int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+// v wrap anyway; intensity and fog only wrap on absurd input and are clamped
+// later): wrapAdd (engine3d/math.h), and the difference and the product here.
 int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 int32_t wrapMul(int32_t a, int64_t k) { return static_cast<int32_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(k)); }
 

@@ -21,7 +21,6 @@ constexpr int32_t rowStep[waveCount] = {40, -24, 32, -16, 48};
 constexpr int32_t columnStep[waveCount] = {48, 60, -36, 48, -36};
 
 int32_t* phase(int k) { return k < 4 ? &wavePhases[k] : &terrainWavePhase; }
-int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 }
 
 void terrainCreate() {
