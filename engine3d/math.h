@@ -50,8 +50,8 @@ struct Matrix4 {
 
 // The same matrix in 16.16 fixed point, element = round(float element * 65536).
 // The integer transforms read rows 0..2 only.
-// Departure: the PC converted the float storage in place; here the integer
-// form has its own type, so that no storage is read as the wrong type.
+// The integer form has its own type (the PC converted the float storage in
+// place), so that no storage is read as the wrong type.
 struct FixedMatrix {
     int32_t m[16];
 };

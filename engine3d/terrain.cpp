@@ -138,8 +138,8 @@ void terrainFollowCamera() {
 
 void terrainUpdate() {
     if (!terrainObject) return;  // terrainCreate has not run
-    // Departure: the PC dressed objectTable[0]; the terrain object itself is
-    // used here, so another object in the first slot cannot be overwritten.
+    // The terrain object itself, which the scenes create first, in
+    // objectTable[0] (the slot the PC named).
     terrainFollowCamera();
     const int32_t mx = terrainCellX & (terrainMapSize - 1), mz = terrainCellZ & (terrainMapSize - 1);
     Object3D& t = *terrainObject;

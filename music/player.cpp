@@ -24,7 +24,7 @@ uint16_t tickLengthFor(uint8_t tempo) {
 }
 
 // A channel's start state (set by a load and by the song's end). Carried over
-// from before, as the 1990s player left them: instrument, sample, sampleOffset,
+// from before, as the PC's player left them: instrument, sample, sampleOffset,
 // muted, outputVolume (recomputed from the flagged volume at the tick's end),
 // the key-on flag, savedPeriod, portaTarget, retrigCounter, tremorCounter,
 // tremorSavedVolume, arpeggioPhase, arpeggioBase, vibratoPosition, vibratoFine,
@@ -132,10 +132,10 @@ bool musicStart(const uint8_t* module, size_t size, uint8_t options, const Playe
     }
     player.playing = 0;
     for (int c = 0; c < player.channelCount; c++) resetChannel(c);
-    // Departure (player): a song starts as if nothing had played before it, so
-    // the same song renders the same after a length pass or another song (the
-    // render inherited the length pass's vibrato positions). The show keeps
-    // the carried-over fields listed at resetChannel.
+    // Departure: in the player profile a song starts as if nothing had played
+    // before it, so the same song renders the same after a length pass or
+    // another song (the render inherited the length pass's vibrato positions).
+    // The show keeps the carried-over fields listed at resetChannel.
     if (profile.freshChannelsOnLoad)
         for (ChannelState& c : channelState) c = ChannelState{};
     player.rowRepeat = 1;
@@ -148,7 +148,7 @@ bool musicStart(const uint8_t* module, size_t size, uint8_t options, const Playe
     player.globalVolume = 64;
     player.tempo = 125;
     player.speed = 6;
-    // Departure: the 1990s player kept a pending jump and a running pattern
+    // Departure: the PC's player kept a pending jump and a running pattern
     // loop across loads; a new song starts without them.
     player.jumpOrder = noOrder;
     player.patternLoopRow = 0;
@@ -260,8 +260,8 @@ void musicTick() {
     player.rowAdvanced = false;
     if (!player.playing) return;
     player.tick++;  // 8-bit: speed 0 gives rows of 256 ticks
-    // Faithful (show): the row advances only when the counter equals the speed,
-    // so a speed set below the counter waits for the 8-bit wrap.
+    // Faithful: in the show's profile the row advances only when the counter
+    // equals the speed, so a speed set below the counter waits for the 8-bit wrap.
     const bool rowAdvance =
         musicProfile.advanceOnPassedSpeed ? player.tick >= player.speed : player.tick == player.speed;
     player.rowAdvanced = rowAdvance;
@@ -286,8 +286,9 @@ void musicTick() {
     }
     // Faithful: the advance tick scans row + 1 of the buffer before a new
     // pattern is fetched, so a note delayed to tick `speed` sounds there.
-    // Faithful (show): undelayed notes sound on counter 1, the tick after the
-    // advance, and the per-tick effects take their first step on that tick too.
+    // Faithful: in the show's profile undelayed notes sound on counter 1, the
+    // tick after the advance, and the per-tick effects take their first step
+    // on that tick too.
     const bool notesOnAdvance = musicProfile.notesOnRowTick;
     if (rowAdvance && (notesOnAdvance || (player.speed == 1 && musicProfile.speedOneRowsAsSt3))) {
         // At speed 1 every tick is an advance. The show scans row + 1 before a

@@ -2,9 +2,8 @@
 // Temporary work is bracketed by markScratch / releaseScratch, which release
 // everything allocated in between. Blocks are 16-byte aligned.
 //
-// Departure: the PC did not check allocations; here a request that does not
-// fit stops the program with a message naming it (`what`), never undefined
-// behaviour.
+// A request that does not fit stops the program with a message naming it
+// (`what`), never undefined behaviour.
 #pragma once
 #include <cstddef>
 
