@@ -1,9 +1,8 @@
 // morvik: the show.
 //
-// Exit status: 0 the show ended (script or Escape) and every output is whole;
-// 1 an output could not be opened or was lost during the run (named on
-// stderr); 2 a usage error; 70 the exception screen; 128 + the signal's number
-// (130, 143, 129) after SIGINT, SIGTERM or SIGHUP, with every output finished up to that frame.
+// Exit status: the table at the end of morvikHelp (app/options.cpp), printed by
+// --help; the man page and the README point there. The codes returned below
+// are those.
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -15,6 +14,7 @@
 #include "gus/device_select.h"
 #include "platform/audio.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 #include "platform/fatal.h"
 #include "platform/outputs/files.h"
 #include "platform/outputs/frame_sinks.h"
@@ -24,9 +24,32 @@
 #include "platform/outputs/trace.h"
 #include "show/startup.h"
 
-extern "C" char** environ;
-
 namespace {
+// --sound and --silent set the environment as a user would before starting the
+// show, so that everything reading ULTRASND (the device line, the show's length)
+// sees the same choice.
+bool applySoundChoice() {
+    switch (runOptions.sound) {
+    case SoundChoice::asEnvironmentSays: return true;
+    case SoundChoice::card: return setEnvironmentValue("ULTRASND", soundCardSettings);
+    case SoundChoice::none: return setEnvironmentValue("ULTRASND", nullptr);
+    }
+    return true;
+}
+
+// A recording made without a card is the silent show, which keeps its own time
+// and ends earlier: one line, so that nobody takes it for the show with music.
+// Not said when --silent asked for it.
+void sayWhenTheRecordingIsSilent() {
+    if (runOptions.sound == SoundChoice::none || findUltrasnd(processEnvironment())) return;
+    const std::string& name = !runOptions.videoFile.empty() ? runOptions.videoFile : runOptions.wavFile;
+    if (name.empty()) return;
+    std::fprintf(stderr,
+                 "morvik: no sound card (ULTRASND is not set): %s gets the silent show, which runs to "
+                 "frame %u on its own clock; --sound records the show with its music\n",
+                 name.c_str(), expectedShowFrames(false));
+}
+
 void outOfMemory() { fatalError("out of memory"); }
 
 // Every output is opened before the show starts, so one that cannot be written
@@ -40,7 +63,7 @@ bool openOutputs() {
     // (an OutputFile that was not committed removes its temporary file).
     if (!audioOpenCapture() || !openFrameSinks()) return false;
     if (!runOptions.videoFile.empty() && errorStreamIsTerminal()) {
-        uint32_t frames = expectedShowFrames(findUltrasnd(environ) != nullptr);
+        uint32_t frames = expectedShowFrames(findUltrasnd(processEnvironment()) != nullptr);
         if (runOptions.maxFrames && (frames == 0 || runOptions.maxFrames < frames)) frames = runOptions.maxFrames;
         frameSinksExpect(frames);
     }
@@ -66,6 +89,11 @@ int main(int argc, char** argv) {
     case Command::runShow:
         break;
     }
+    if (!applySoundChoice()) {
+        std::fprintf(stderr, "morvik: the environment cannot take ULTRASND for --sound or --silent\n");
+        return 1;
+    }
+    sayWhenTheRecordingIsSilent();
     std::set_new_handler(outOfMemory);
     if (!reserveMemoryPools()) {
         std::fprintf(stderr, "morvik: out of memory: the memory pools (%zu bytes) cannot be reserved\n",

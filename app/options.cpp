@@ -15,12 +15,15 @@ const char morvikVersion[] = "morvik " MORVIK_VERSION "\n";
 const char morvikHelp[] =
     "usage: morvik [options]\n"
     "\n"
-    "Plays the show. Set ULTRASND (for example ULTRASND=240,1,1,11,7) to hear it\n"
-    "through the emulated Gravis Ultrasound; without it the show runs silent.\n"
+    "Plays the show. With --sound (or ULTRASND set, for example ULTRASND=240,1,1,11,7)\n"
+    "it is heard through the emulated Gravis Ultrasound. Without a card it runs\n"
+    "silent on its own clock, which ends the show on an earlier frame than the music.\n"
     "In the window: Escape ends the show, S writes capture.tga, F11 or Alt+Enter\n"
     "toggles full screen.\n"
     "\n"
     "options:\n"
+    "  --sound             with the sound card, as ULTRASND=240,1,1,11,7 sets it\n"
+    "  --silent            without a sound card, whatever ULTRASND holds\n"
     "  --headless          no window and no audio device; virtual time, as fast as possible\n"
     "  --max-frames N      end the show on frame N, as Escape would\n"
     "  --png DIR           write frames as DIR/frame-NNNNN.png (with --every and/or --at)\n"
@@ -44,13 +47,18 @@ const char morvikHelp[] =
     "  --fault KIND        raise a processor fault in the first precalculation step, to\n"
     "                      see the exception screen: divide, debug, opcode or protection\n"
     "\n"
-    "exit status: 0 the show ended and every output is whole; 1 an output could not\n"
-    "be written (named on stderr); 2 a usage error; 70 the exception screen;\n"
-    "130, 143 or 129 stopped by SIGINT, SIGTERM or SIGHUP, the outputs finished up to\n"
-    "that frame.\n";
+    "exit status:\n"
+    "  0                   the show ended and every output is whole\n"
+    "  1                   an output could not be written, or the show cannot run\n"
+    "                      here (named on stderr)\n"
+    "  2                   a usage error\n"
+    "  70                  the exception screen: a processor fault stopped the show\n"
+    "  130, 143, 129       stopped by SIGINT, SIGTERM or SIGHUP, the outputs finished\n"
+    "                      up to that frame\n";
 
 // Every option morvik takes; the parser below handles each of them.
 const OptionSpec morvikOptions[] = {
+    {"--sound", false},    {"--silent", false},
     {"--headless", false}, {"--max-frames", true}, {"--png", true},     {"--every", true},
     {"--at", true},        {"--wav", true},        {"--video", true},   {"--press", true},
     {"--trace", true},     {"--from", true},       {"--scale", true},   {"--fullscreen", false},
@@ -103,7 +111,12 @@ ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& 
         };
         std::string_view v;
         uint32_t n = 0;
-        if (arg == "--headless") {
+        if (arg == "--sound" || arg == "--silent") {
+            SoundChoice choice = arg == "--sound" ? SoundChoice::card : SoundChoice::none;
+            if (options.sound != SoundChoice::asEnvironmentSays && options.sound != choice)
+                return fail("--sound and --silent contradict each other; give one of them");
+            options.sound = choice;
+        } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;

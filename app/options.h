@@ -15,5 +15,8 @@ struct ParsedCommand {
 // Fills `options` from argv; nothing is touched outside it.
 ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& options);
 
+// --sound: the card at the settings the README gives, as ULTRASND would name it.
+inline constexpr char soundCardSettings[] = "240,1,1,11,7";
+
 extern const char morvikHelp[];
 extern const char morvikVersion[];

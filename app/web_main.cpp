@@ -16,11 +16,19 @@
 #include "app/options.h"
 #include "platform/audio.h"
 #include "platform/web/page.h"
+#include "show/script.h"
 #include "show/startup.h"
 #include "timeline/show_loop.h"
 
 EM_JS(void, webShowEnded, (const char* how), { morvikPage.showEnded(UTF8ToString(how)); });
 EM_JS(void, webShowError, (const char* message), { morvikPage.showError(UTF8ToString(message)); });
+
+// The script's end marker as order * 64 + row: the page checks #from against it
+// before it offers to start.
+extern "C" EMSCRIPTEN_KEEPALIVE uint32_t webShowEnd() {
+    const TimelineEntry& end = showScript[scriptLength - 1];
+    return end.order * 64u + end.row;
+}
 
 int main(int argc, char** argv) {
     std::vector<const char*> args{"morvik"};
@@ -36,7 +44,7 @@ int main(int argc, char** argv) {
             webStillFrame = static_cast<uint32_t>(n);
             args.push_back("--headless");
         } else if (arg == "--sound") {
-            setenv("ULTRASND", "240,1,1,11,7", 1);
+            setenv("ULTRASND", soundCardSettings, 1);
         } else {
             args.push_back(argv[i]);
         }

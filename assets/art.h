@@ -27,7 +27,7 @@ MORVIK_EMBEDDED(backdropBitmap);  // 320x200: a low sun in rings over rolling hi
 // Picture slides: tall one-colour figures and the palettes they are shown with
 // (0..63 bump-lit backdrop, 64 shadow, 65.. inset window, 240 the image).
 MORVIK_EMBEDDED(slideImage0);    // MaskImage 50x132: a pilgrim with a staff
-MORVIK_EMBEDDED(slideImage1);    // MaskImage 54x132: a cypress
+MORVIK_EMBEDDED(slideImage1);    // MaskImage 54x132: a tall leaf
 MORVIK_EMBEDDED(slideImage2);    // MaskImage 50x118: a lighthouse casting its beam
 MORVIK_EMBEDDED(slidePalette0);
 MORVIK_EMBEDDED(slidePalette1);

@@ -33,7 +33,7 @@ function(morvik_add_web_page)
     -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sASYNCIFY_STACK_SIZE=65536
     -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
     -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=1
-    -sEXPORTED_FUNCTIONS=_main,_webRenderAudio,_malloc
+    -sEXPORTED_FUNCTIONS=_main,_webRenderAudio,_webShowEnd,_malloc
     -sEXPORTED_RUNTIME_METHODS=callMain,ENV
     -sENVIRONMENT=web -sMINIFY_HTML=0
     --shell-file ${page}/shell.html

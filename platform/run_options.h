@@ -16,6 +16,9 @@ struct ScriptedPress {
 // --fault KIND: a processor fault raised on purpose, to see the exception screen.
 enum class FaultKind : uint8_t { none, divide, debug, opcode, protection };
 
+// Whether the show has its sound card: as ULTRASND says, or chosen on the command line.
+enum class SoundChoice : uint8_t { asEnvironmentSays, card, none };
+
 struct RunOptions {
     bool headless = false;             // virtual time, no window, no audio device
     uint32_t maxFrames = 0;            // 0 = no limit
@@ -32,6 +35,7 @@ struct RunOptions {
     uint32_t fromOrder = 0;
     uint32_t fromRow = 0;              // 0..63
     FaultKind fault = FaultKind::none;  // raised in the first precalculation step
+    SoundChoice sound = SoundChoice::asEnvironmentSays;  // --sound, --silent
 };
 
 extern RunOptions runOptions;

@@ -35,7 +35,7 @@ constexpr int32_t at(int column, int row) { return row * screenWidthPixels + col
 //   image, x, y, backdrop window (column, row), screen window (column, row), palette
 PictureSlide pictureSlides[pictureSlideCount] = {
     {slideImageCopy[0].data(), 160, 40, at(100, 100), at(200, 110), slidePaletteCopy[0]},  // 50x132 pilgrim
-    {slideImageCopy[1].data(), 80, 50, at(100, 140), at(100, 10), slidePaletteCopy[1]},    // 54x132 cypress
+    {slideImageCopy[1].data(), 80, 50, at(100, 140), at(100, 10), slidePaletteCopy[1]},    // 54x132 leaf   
     {slideImageCopy[2].data(), 190, 55, at(140, 100), at(200, 30), slidePaletteCopy[2]},   // 50x118 lighthouse
 };
 PictureSlide* currentPictureSlide = &pictureSlides[0];

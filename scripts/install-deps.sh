@@ -3,14 +3,18 @@
 # those already installed. Runs apt-get through sudo when not root.
 #   scripts/install-deps.sh          everything: the tests, the fuzzers, the page
 #   scripts/install-deps.sh --show   only what building and playing the show need
+#   scripts/install-deps.sh --package   that and what building and checking the package need
 set -euo pipefail
 show=(cmake g++ libsdl2-dev zlib1g-dev ffmpeg)
-packages=("${show[@]}" clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth openmpt123 sox imagemagick fonts-dejavu-core emscripten nodejs chromium)
+package=("${show[@]}" dpkg-dev file lintian desktop-file-utils man-db groff-base)
+packages=("${package[@]}" clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+          xvfb xauth openmpt123 sox imagemagick fonts-dejavu-core emscripten nodejs chromium
+          python3-numpy zsh)
 case "${1-}" in
   "") ;;
   --show) packages=("${show[@]}") ;;
-  *) echo "usage: scripts/install-deps.sh [--show]" >&2; exit 2 ;;
+  --package) packages=("${package[@]}") ;;
+  *) echo "usage: scripts/install-deps.sh [--show | --package]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

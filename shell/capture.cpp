@@ -1,5 +1,6 @@
 #include "shell/capture.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,7 +48,13 @@ void captureScreen(const uint8_t* palette6) {
     // once on stderr, the show goes on, and the exit status tells it was lost.
     std::string why;
     if (writeWholeFile(captureName, image, sizeof image, &why)) {
-        traceCapture(frameCount.load(), captureName);
+        const uint32_t frame = frameCount.load();
+        traceCapture(frame, captureName);
+        // A scripted tap presses and releases on one frame: the second write is
+        // the same picture, and one line says it.
+        static uint32_t reportedFrame = UINT32_MAX;
+        if (frame != reportedFrame) reportWrittenFile(captureName, "frame " + std::to_string(frame));
+        reportedFrame = frame;
     } else {
         static bool told = false;
         if (!told) reportLostOutput(std::string("cannot write ") + captureName + " (" + why + "); the show goes on without it");

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/console.h"
+
 namespace {
 constexpr size_t bufferBytes = 256 * 1024;  // bytes gathered before one write(2)
 
@@ -238,3 +240,11 @@ void reportLostOutput(const std::string& message) {
 }
 
 bool anyOutputLost() { return outputLost; }
+
+void reportWrittenFile(const std::string& path, const std::string& note) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    consoleBreakLine();  // the console's line (", done.") may still be open
+    std::string line = "morvik: wrote " + (ec ? path : full.lexically_normal().string()) + " (" + note + ")\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+}

@@ -93,3 +93,7 @@ void removeTemporaryFiles();
 // a status that tells. Each output reports itself once.
 void reportLostOutput(const std::string& message);
 bool anyOutputLost();
+// A file written without a name from the user (the S key's capture): one line on
+// stderr saying where it is, "morvik: wrote PATH (NOTE)", PATH in full. The page
+// says nothing: its download is the news.
+void reportWrittenFile(const std::string& path, const std::string& note);

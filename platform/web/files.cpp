@@ -84,3 +84,6 @@ void reportLostOutput(const std::string& message) {
 }
 
 bool anyOutputLost() { return outputLost; }
+
+// The page's error stream is for faults (it ends the show there): the download says it all.
+void reportWrittenFile(const std::string&, const std::string&) {}

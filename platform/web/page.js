@@ -6,6 +6,8 @@
 // Addresses: morvik.html plays the show after a click; #from=ORDER,ROW starts
 // it at that music position; ?frame=N is the still mode (silent, virtual time,
 // frame N alone at the top left, document.title "frame N"), for tests and links.
+// Both are checked as the page loads: a bad one is answered in the page's own
+// words instead of a start. A new #from reloads the page at that position.
 // window.morvikStatus tells tests how the page is doing.
 var morvikPage = (function () {
   'use strict';
@@ -15,9 +17,11 @@ var morvikPage = (function () {
   const stillFrame = query.get('frame');
   const from = hash.get('from');
 
-  // state: loading, ready (the start screen), starting, show, ended, still or error;
+  // state: loading, ready (the start screen), starting, show, ended, still, error, or
+  // refused (the address asks for what the page cannot show);
   // frame, firstFrame: the show's frame number of the last and of the first picture drawn.
-  const status = { state: 'loading', pictures: 0, frame: 0, firstFrame: 0, audio: 'none', audioFrames: 0, underruns: 0 };
+  const status = { state: 'loading', pictures: 0, frame: 0, firstFrame: 0, audio: 'none', audioFrames: 0, underruns: 0,
+                   downloads: 0 };
   window.morvikStatus = status;
 
   const canvas = $('picture');
@@ -134,6 +138,56 @@ var morvikPage = (function () {
     }
   }
 
+  // Files the show writes, handed to the browser as downloads.
+  let lastKeyTaken = -1, pendingDownload = null;
+  function saveFile(name, bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+    status.downloads++;
+  }
+  // A press's capture whose release never came (the show ended first) is saved after all.
+  function savePending() {
+    if (pendingDownload) saveFile(pendingDownload.name, pendingDownload.bytes);
+    pendingDownload = null;
+  }
+
+  // The address's requests, checked before anything starts: a message in the
+  // page's words, or null. #from needs the show's end, which the program knows.
+  const stillLimit = 1000000;
+  function stillProblem() {
+    if (!/^[0-9]+$/.test(stillFrame) || +stillFrame < 1 || +stillFrame > stillLimit)
+      return `This address asks for the still of frame "${stillFrame}", but ?frame= takes a frame number from 1, ` +
+             'such as ?frame=700.';
+    return null;
+  }
+  function fromProblem() {
+    const end = Module._webShowEnd(), endOrder = end >> 6, endRow = end & 63;
+    const position = /^([0-9]{1,3}),([0-9]{1,2})$/.exec(from);
+    if (!position || +position[2] > 63)
+      return `This address asks to start at "${from}", but #from= takes a music position as ORDER,ROW ` +
+             '(ROW 0 to 63), such as #from=26,0.';
+    if (+position[1] * 64 + +position[2] >= end)
+      return `This address asks to start at order ${+position[1]}, row ${+position[2]}, but the show ends at order ` +
+             `${endOrder}, row ${endRow}: start before that, such as #from=26,0.`;
+    return null;
+  }
+  // A bad address: the message, and a way to the show from its beginning.
+  function refuseAddress(message) {
+    status.state = 'refused';
+    document.body.className = '';
+    document.title = 'morvik: ' + message;
+    show('start', false);
+    $('ended-text').textContent = message;
+    $('again').textContent = 'play the show from the beginning';
+    show('ended', true);
+  }
+
   function show(id, on) { $(id).style.display = on ? (id === 'console' ? 'block' : 'flex') : 'none'; }
 
   function run(args) {
@@ -166,15 +220,31 @@ var morvikPage = (function () {
   }
 
   if (stillFrame !== null) {
-    document.body.className = 'still';
-    whenReady(() => run(['--still', stillFrame]));
+    const problem = stillProblem();
+    if (problem) refuseAddress(problem);
+    else {
+      document.body.className = 'still';
+      whenReady(() => run(['--still', stillFrame]));
+    }
   } else {
-    if (from) $('from-note').textContent = 'Starting at order ' + from.replace(',', ', row ') + '.';
     $('play').addEventListener('click', () => start(true));
     $('silent').addEventListener('click', () => start(false));
-    whenReady(() => { status.state = 'ready'; show('start', true); $('play').focus(); });
+    whenReady(() => {
+      const problem = from !== null ? fromProblem() : null;
+      if (problem) return refuseAddress(problem);
+      if (from) $('from-note').textContent = 'Starting at order ' + from.replace(',', ', row ') + '.';
+      status.state = 'ready';
+      show('start', true);
+      $('play').focus();
+    });
+    // The show cannot be wound to another position while it runs: the page
+    // starts anew at the one the address now names.
+    window.addEventListener('hashchange', () => location.reload());
   }
-  $('again').addEventListener('click', () => location.reload());
+  $('again').addEventListener('click', () => {
+    if (status.state === 'refused') location.href = location.pathname;  // the address without its requests
+    else location.reload();
+  });
 
   return {
     graphicsMode(on) {
@@ -196,20 +266,25 @@ var morvikPage = (function () {
       }
       status.frame = frame;
     },
-    nextKey() { return keys.length ? keys.shift() : -1; },
+    nextKey() {
+      lastKeyTaken = keys.length ? keys.shift() : -1;
+      return lastKeyTaken;
+    },
     animationFrame() {
       return new Promise((resolve) => requestAnimationFrame(() => { pumpAudio(); resolve(); }));
     },
     showConsole(text) { $('console').textContent = text; },
+    // The show writes capture.tga on the press of S and again on its release (as
+    // on the PC, where the second write replaces the first). A browser cannot
+    // replace a download, so the press's capture waits, and the release's takes
+    // its place: one download per tap, holding what the desktop's file holds.
     download(name, bytes) {
-      const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-      const a = document.createElement('a');
-      a.href = url;
-      a.download = name;
-      document.body.appendChild(a);
-      a.click();
-      a.remove();
-      setTimeout(() => URL.revokeObjectURL(url), 10000);
+      if (lastKeyTaken === scanCodes.KeyS) {
+        pendingDownload = { name, bytes };
+        return;
+      }
+      pendingDownload = null;
+      saveFile(name, bytes);
     },
     audioBegin() { audioOn = audioContext !== null; },
     audioEnd() {
@@ -222,6 +297,7 @@ var morvikPage = (function () {
       document.title = 'frame ' + frame;
     },
     showEnded(how) {
+      savePending();
       status.state = 'ended';
       if (how === 'before-frame') {
         document.title = 'frame ' + stillFrame + ': the show ends before it';
@@ -236,6 +312,7 @@ var morvikPage = (function () {
     },
     // A fatal stop's message (from the program's error stream): the show is over.
     showFault(message) {
+      savePending();
       if (status.state === 'error' || stillFrame !== null) { document.title = 'morvik: ' + message; return; }
       status.state = 'error';
       audioOn = false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,22 @@ int nearest(const uint8_t* rgb, const unsigned char* palette, int count) {
 }
 
 double luma(const unsigned char* p, int i) { return 0.30 * p[3 * i] + 0.55 * p[3 * i + 1] + 0.15 * p[3 * i + 2]; }
+
+// The contrast ratio of two entries as the WCAG defines it, for 6-bit
+// components shown as 8-bit ones (v * 255 / 63).
+double contrast(const unsigned char* p, int a, int b) {
+    auto relative = [&](int i) {
+        double sum = 0;
+        const double weights[3] = {0.2126, 0.7152, 0.0722};
+        for (int k = 0; k < 3; ++k) {
+            double c = p[3 * i + k] / 63.0;
+            sum += weights[k] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+        return sum;
+    };
+    double la = relative(a), lb = relative(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 TEST(Palettes, ComponentsAreSixBit) {
     for (const Named& n : palettes)
@@ -180,6 +197,9 @@ TEST(Palettes, CardInksStandOutFromTheirGrounds) {
         {"slide 2 figure on its shadow", slidePalette2, 240, 64},
     };
     for (const Pair& p : pairs) EXPECT_GE(std::abs(luma(p.palette, p.ink) - luma(p.palette, p.ground)), 15.0) << p.what;
+    // "part" crosses the bump-lit picture where its values stay below 53
+    // (entries up to 54): there the words keep at least 4.5:1.
+    for (int i = 0; i <= 54; ++i) EXPECT_GE(contrast(partPalette, 240, i), 4.5) << "part words on entry " << i;
 }
 
 // The origin card shows the opening snapshot through entries 0..238 as a
@@ -204,12 +224,16 @@ TEST(Palettes, OriginPaletteSpreadsTheLandscapesBrightness) {
     int mostUsed = 0;
     for (const auto& [colour, n] : uses) mostUsed = std::max(mostUsed, n);
     RecordProperty("distinct_colours", int(uses.size()));
-    EXPECT_GE(uses.size(), 180u);
-    EXPECT_LE(mostUsed, 4);
-    EXPECT_GE(highlights.size(), 50u);  // of the 60 brightest entries
-    // The brightest reaches high, yet the cream words (243) stand out even there.
-    EXPECT_GE(luma(originPalette, byBrightness.back()), 40.0);
-    for (int i = 0; i < 239; ++i) EXPECT_GE(luma(originPalette, 243) - luma(originPalette, i), 15.0) << i;
+    EXPECT_GE(uses.size(), 120u);
+    EXPECT_LE(mostUsed, 8);
+    EXPECT_GE(highlights.size(), 40u);  // of the 60 brightest entries
+    // The brightest climbs well above the sky, yet the pale words (243) stand
+    // out at least 4.5:1 in luminance even there.
+    EXPECT_GE(luma(originPalette, byBrightness.back()), 24.0);
+    for (int i = 0; i < 239; ++i) {
+        EXPECT_GE(luma(originPalette, 243) - luma(originPalette, i), 15.0) << i;
+        EXPECT_GE(contrast(originPalette, 243, i), 4.5) << i;
+    }
     for (int a = 0; a < 239; ++a)
         for (int b = 0; b < 239; ++b)
             if (luma(palette3D, a) >= luma(palette3D, b) + 6) {

@@ -132,3 +132,35 @@ TEST(Options, TheWindowScaleShrinksToFitTheScreen) {
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, windowScaleThatFits(c.scale, c.width, c.height)) << c.scale << " " << c.width << "x" << c.height;
 }
+
+// --sound and --silent decide over ULTRASND; a recording made without a card says
+// that it holds the silent show.
+TEST(Options, SoundIsChosenOnTheCommandLineOverTheEnvironment) {
+    struct Case {
+        const char* args;
+        const char* env;
+        const char* device;
+        bool silentRecordingLine;
+    } cases[] = {
+        {"--sound", "", "Sound device: Gravis Ultrasound", false},
+        {"--silent", "ULTRASND=240,1,1,11,7", "Sound device: No sound", false},
+        {"--sound --sound", "ULTRASND=220,1,1,5,7", "Sound device: Gravis Ultrasound", false},
+        {"--wav sound.wav", "", "Sound device: No sound", true},
+        {"--wav sound.wav --silent", "", "Sound device: No sound", false},  // asked for: nothing to say
+        {"--wav sound.wav", "ULTRASND=240,1,1,11,7", "Sound device: Gravis Ultrasound", false},
+    };
+    for (const Case& c : cases) {
+        MorvikRun r = runMorvik(std::string("--headless --max-frames 2 ") + c.args, c.env, "sound");
+        EXPECT_EQ(0, r.status) << c.args << r.err;
+        EXPECT_NE(std::string::npos, r.out.find(c.device)) << c.args << "\n" << r.out;
+        EXPECT_EQ(c.silentRecordingLine ? "morvik: no sound card (ULTRASND is not set): sound.wav gets the silent show, "
+                                          "which runs to frame 10728 on its own clock; --sound records the show with its "
+                                          "music\n"
+                                        : "",
+                  r.err)
+            << c.args;
+    }
+    MorvikRun both = runMorvik("--sound --headless --silent", "", "sound");
+    EXPECT_EQ(2, both.status);
+    EXPECT_EQ("morvik: --sound and --silent contradict each other; give one of them\n", both.err);
+}

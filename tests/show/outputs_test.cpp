@@ -166,11 +166,14 @@ TEST(Outputs, ASilentRunHasASilentTrackOfItsLength) {
     EXPECT_NE(std::string::npos, streams.find("audio,1.9")) << streams;
 }
 
-TEST(Outputs, TheCaptureIsAColourMappedTgaAndALinkAtItsNameIsReplaced) {
+TEST(Outputs, TheCaptureIsAColourMappedTgaNamedOnStderrAndALinkAtItsNameIsReplaced) {
     fs::path dir = caseFolder("capture");
     Result r = runIn(dir, "echo keep >target.tga && ln -s target.tga capture.tga",
-                     "$MORVIK --headless --press s@100 --max-frames 100");
+                     "$MORVIK --headless --press s@50 --press s@100 --max-frames 100");
     ASSERT_EQ(0, r.status) << r.err;
+    // Each capture is named on stderr, once for the press and release of one frame.
+    const std::string written = "morvik: wrote " + (fs::canonical(dir) / "capture.tga").string();
+    EXPECT_EQ(written + " (frame 50)\n" + written + " (frame 100)\n", r.err);
     EXPECT_FALSE(fs::is_symlink(dir / "capture.tga"));
     EXPECT_EQ("keep\n", readAll((dir / "target.tga").string()));
     EXPECT_EQ((std::set<std::string>{"capture.tga", "target.tga"}), filesIn(dir));

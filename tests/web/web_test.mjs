@@ -3,9 +3,10 @@
 //     (a 320x200 screenshot) equal the native headless PNG of that frame
 //     through its palette;
 //  2. real time: after a click on "click to start", frames are drawn and the
-//     AudioWorklet plays the card for a few seconds, S downloads capture.tga,
-//     Escape ends the show, and nothing is reported on the console;
-//  3. #from=26,0 starts the show there; a bad #from says what is wrong.
+//     AudioWorklet plays the card for a few seconds, a tap of S downloads
+//     capture.tga once, Escape ends the show, and nothing is reported on the console;
+//  3. #from=26,0 starts the show there, and a new #from starts it anew there;
+//     a bad #from or ?frame is answered as the page loads, in its own words.
 // usage: node web_test.mjs PAGE_DIR MORVIK CHROMIUM
 // Exit 0 passed, 1 failed, 77 Chromium cannot start here (said on stderr).
 import { execFileSync } from 'node:child_process';
@@ -103,8 +104,13 @@ try {
     if (m.method === 'Browser.downloadProgress' && m.params.state === 'completed') downloads.push(m.params);
   });
   await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: work, eventsEnabled: true });
-  await tap('s', 'KeyS', 83);  // a press and a release: two captures, as on the PC
-  await waitFor(async () => downloads.length >= 2, 10, 'S to download capture.tga twice');
+  // A press and a release: two captures, as on the PC, where the second replaces
+  // the first; the page downloads once.
+  await tap('s', 'KeyS', 83);
+  await waitFor(async () => downloads.length >= 1, 10, 'S to download capture.tga');
+  await new Promise((r) => setTimeout(r, 1000));
+  const taps = await page.evaluate('morvikStatus.downloads');
+  if (downloads.length !== 1 || taps !== 1) fail(`one tap of S downloaded ${downloads.length} files (the page counts ${taps})`);
   const capture = readFileSync(join(work, 'capture.tga'));
   if (capture.length !== 64786) fail(`capture.tga has ${capture.length} bytes`);
   await tap('Escape', 'Escape', 27);
@@ -144,13 +150,46 @@ try {
   else console.log(`#from=26,0: the first picture is frame ${first}, ${Date.now() - clicked} ms after the click`);
   for (const e of later.errors) fail(`#from=26,0: ${e}`);
   await later.close();
-  const bad = await browser.open(`${server.url}/morvik.html#from=99,0`);
-  await waitFor(() => bad.evaluate('morvikStatus.state === "ready"'), 30, 'the start screen');
-  await clickButton(bad, 'silent');
-  await waitFor(() => bad.evaluate('morvikStatus.state === "error"'), 30, 'a bad #from to be refused');
-  const said = await bad.evaluate('document.getElementById("ended-text").textContent');
-  if (!said.includes('--from')) fail(`#from=99,0: the page says "${said}"`);
-  await bad.close();
+  // A new position in the address starts the show anew there.
+  const moved = await browser.open(`${server.url}/morvik.html#from=26,0`);
+  await waitFor(() => moved.evaluate('morvikStatus.state === "ready"'), 30, 'the start screen');
+  await moved.evaluate('location.hash = "#from=20,0"; true');
+  const movedNote = await waitFor(() => moved.evaluate(
+    'morvikStatus.state === "ready" && document.getElementById("from-note").textContent'), 30, 'the page to start anew');
+  if (movedNote !== 'Starting at order 20, row 0.') fail(`after #from=20,0 the start screen says "${movedNote}"`);
+  await clickButton(moved, 'silent');
+  const movedFirst = await waitFor(() => moved.evaluate('morvikStatus.firstFrame'), 30, 'the show to start at 20,0');
+  if (movedFirst !== 20 * 64 * 6) fail(`after #from=20,0 the first picture is frame ${movedFirst}, not ${20 * 64 * 6}`);
+  else console.log(`a new #from=20,0 starts the show anew there (frame ${movedFirst})`);
+  for (const e of moved.errors) fail(`a new #from: ${e}`);
+  await moved.close();
+
+  // Addresses the page cannot show: said as it loads, with nothing started and
+  // the answer on screen (not a black page).
+  const refusals = [
+    ['#from=99,0', 'This address asks to start at order 99, row 0, but the show ends at order 27, row 60: ' +
+                   'start before that, such as #from=26,0.'],
+    ['#from=abc', 'This address asks to start at "abc", but #from= takes a music position as ORDER,ROW ' +
+                  '(ROW 0 to 63), such as #from=26,0.'],
+    ['#from=3,64', 'This address asks to start at "3,64", but #from= takes a music position as ORDER,ROW ' +
+                   '(ROW 0 to 63), such as #from=26,0.'],
+    ['?frame=abc', 'This address asks for the still of frame "abc", but ?frame= takes a frame number from 1, ' +
+                   'such as ?frame=700.'],
+    ['?frame=0', 'This address asks for the still of frame "0", but ?frame= takes a frame number from 1, ' +
+                 'such as ?frame=700.'],
+  ];
+  for (const [address, message] of refusals) {
+    const bad = await browser.open(`${server.url}/morvik.html${address}`);
+    const said = await waitFor(() => bad.evaluate(
+      'morvikStatus.state === "refused" && getComputedStyle(document.getElementById("ended")).display === "flex" && ' +
+      'document.getElementById("ended-text").textContent'), 30, `${address} to be refused`);
+    if (said !== message) fail(`${address}: the page says "${said}"`);
+    const started = await bad.evaluate('morvikStatus.pictures + document.getElementById("console").textContent.length');
+    if (started) fail(`${address}: the show started anyway`);
+    for (const e of bad.errors) fail(`${address}: ${e}`);
+    await bad.close();
+  }
+  console.log(`bad addresses: ${refusals.length} refused as the page loads`);
 } finally {
   server.close();
   await browser.close();

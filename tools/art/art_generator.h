@@ -94,7 +94,7 @@ MaskPicture buildCornerLogo();     // 99x14
 MaskPicture buildClosingCaption(const Canvas& font);  // 118x12
 MaskPicture buildChapterEmblem();  // 116x54
 MaskPicture buildSlideFigure();    // 50x132: a robed pilgrim with a staff
-MaskPicture buildSlideCypress();   // 54x132: a cypress
+MaskPicture buildSlideLeaf();      // 54x132: a tall leaf with its veins
 MaskPicture buildSlideTower();     // 50x118: a lighthouse with its beam
 Canvas buildDiscStamp11();
 Canvas buildLensStamp9();

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     const Canvas font = buildFontImage();
     const Palette tilePalette = buildTilePalette();
     const Palette palette3D = buildPalette3D(tilePalette);
-    const MaskPicture slides[3] = {buildSlideFigure(), buildSlideCypress(), buildSlideTower()};
+    const MaskPicture slides[3] = {buildSlideFigure(), buildSlideLeaf(), buildSlideTower()};
 
     bool ok = save(dir, "tileImage", buildTileImage().pixels) && save(dir, "tilePalette", tilePalette) &&
               save(dir, "palette3D", palette3D) && save(dir, "cornerLogo", maskImageBytes(buildCornerLogo())) &&

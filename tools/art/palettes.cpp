@@ -41,13 +41,23 @@ int dist2(int r, int g, int b, const std::array<int, 3>& c) {
 // Picks `free` colours that, together with the fixed ones, lie close to every
 // sample: farthest-point seeding (which bounds the worst case) followed by
 // weighted Lloyd steps (which lower the mean) on the free colours only.
+// `darkWeight` > 0 counts a miss on a dark sample as that much worse (a
+// step of one 6-bit unit turns a dark green grey, where a light one barely
+// changes): the seeding looks for the worst weighted miss and the Lloyd steps
+// pull harder towards dark samples. Each sample still goes to its plainly
+// nearest colour, as the colour search will pick it.
 std::vector<std::array<int, 3>> quantise(const std::vector<Sample>& samples, const std::vector<std::array<int, 3>>& fixed,
-                                         int free) {
+                                         int free, double darkWeight = 0) {
     std::vector<std::array<int, 3>> centres = fixed;
-    std::vector<int> nearest(samples.size(), 1 << 30);
+    std::vector<double> scale(samples.size(), 1.0);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        double y = 0.30 * samples[i].r + 0.55 * samples[i].g + 0.15 * samples[i].b;
+        scale[i] = 1.0 + darkWeight * 16.0 / (4.0 + y);
+    }
+    std::vector<double> nearest(samples.size(), 1e30);
     auto account = [&](const std::array<int, 3>& c) {
         for (size_t i = 0; i < samples.size(); ++i)
-            nearest[i] = std::min(nearest[i], dist2(samples[i].r, samples[i].g, samples[i].b, c));
+            nearest[i] = std::min(nearest[i], scale[i] * dist2(samples[i].r, samples[i].g, samples[i].b, c));
     };
     for (const auto& c : centres) account(c);
     for (int k = 0; k < free; ++k) {
@@ -69,7 +79,7 @@ std::vector<std::array<int, 3>> quantise(const std::vector<Sample>& samples, con
             }
             owner[i] = best;
             // A sample far from its colour pulls harder, which keeps the worst case down.
-            double w = samples[i].weight * (1.0 + bestD / 4.0);
+            double w = samples[i].weight * (1.0 + scale[i] * bestD / 4.0);
             sum[best][0] += w * samples[i].r, sum[best][1] += w * samples[i].g, sum[best][2] += w * samples[i].b;
             sum[best][3] += w;
         }
@@ -94,16 +104,21 @@ double luma(Rgb c) { return 0.30 * c.r + 0.55 * c.g + 0.15 * c.b; }
 
 // ---- 3D ---------------------------------------------------------------------------
 // Entries 0..15: stone, warm grey, for the blob and surface scenes; 16..31:
-// moss, for the terrain. Both ramps start from the same white highlight (entry
-// 17 repeats entry 1); entries 0 and 16 and everything above 31 are black, a
-// colour no average of two ramp colours comes near, so enlarging the tile
-// never leaves the ramps.
+// the ground, for the terrain: pale lichen-grey stone at the top, moss greens
+// in the middle, brown soil at the bottom, each step a little darker than the
+// last. Both ramps start from the same pale highlight (entry 17 repeats entry
+// 1), not white: the terrain's lit slopes add up to 29 to every component,
+// and a white highlight would bleach them. Entries 0 and 16 and everything
+// above 31 are black, a colour no average of two ramp colours comes near, so
+// enlarging the tile never leaves the ramps.
 Palette buildTilePalette() {
     Palette p{};
-    setRamp(p, 1, 15,
-            {{0, white}, {0.1, {56, 53, 47}}, {0.45, {40, 35, 28}}, {0.8, {20, 17, 13}}, {1, {7, 6, 5}}});
-    setRamp(p, 17, 15,
-            {{0, white}, {0.1, {52, 60, 46}}, {0.45, {28, 40, 18}}, {0.8, {12, 20, 7}}, {1, {4, 8, 2}}});
+    const Rgb highlight{48, 47, 41};
+    setRamp(p, 1, 15, {{0, highlight}, {0.1, {43, 40, 36}}, {0.45, {30, 27, 23}}, {0.8, {16, 15, 13}}, {1, {8, 8, 7}}});
+    const Rgb ground[15] = {highlight,    {44, 45, 35}, {39, 41, 29}, {34, 37, 22}, {29, 33, 15},
+                            {25, 30, 12}, {21, 27, 10}, {18, 23, 8},  {15, 19, 7},  {14, 15, 7},
+                            {13, 12, 5},  {11, 9, 4},   {9, 7, 3},    {7, 5, 2},    {5, 4, 1}};
+    for (int i = 0; i < 15; ++i) setEntry(p, 17 + i, ground[i]);
     return p;
 }
 
@@ -114,19 +129,30 @@ Palette buildTilePalette() {
 // times, each time from the requests of the one before. Black and the fog grey
 // are exact entries: they are the scenes' background colours.
 Palette buildPalette3D(const Palette& tile) {
-    std::map<uint32_t, double> shade;
-    for (int c = 0; c < 256; ++c) {
+    // Tile colour c at ShadeTable row 0..127: rows below 64 darken, rows from 64 lighten.
+    auto shaded = [&](int c, int row) {
         int r = tile[3 * c], g = tile[3 * c + 1], b = tile[3 * c + 2];
-        for (int L = 0; L < 64; ++L) request(shade, r * 4 * L / 256, g * 4 * L / 256, b * 4 * L / 256);
-        for (int L = 0; L < 64; ++L) {
-            int up = 63 * 4 * L / 256;
-            request(shade, std::min(63, r + up), std::min(63, g + up), std::min(63, b + up));
+        if (row < 64) return std::array<int, 3>{r * 4 * row / 256, g * 4 * row / 256, b * 4 * row / 256};
+        int up = 63 * 4 * (row - 64) / 256;
+        return std::array<int, 3>{std::min(63, r + up), std::min(63, g + up), std::min(63, b + up)};
+    };
+    std::map<uint32_t, double> shade;
+    for (int c = 0; c < 256; ++c)
+        for (int row = 0; row < 128; ++row) {
+            const auto [r, g, b] = shaded(c, row);
+            request(shade, r, g, b);
         }
-    }
     const std::vector<std::array<int, 3>> fixed = {{0, 0, 0}, {20, 20, 20}};
+    // The ground's dark greens and browns, shaded and fogged, must keep their
+    // hue instead of falling to the nearest grey: dark requests weigh more.
+    const double darkWeight = 1.0;
     Palette p{};
-    for (int i = 240; i < 256; ++i) setEntry(p, i, logoGrey);  // handed out at run time; preset to the wordmark's colour
-    std::vector<std::array<int, 3>> centres = quantise(toSamples(shade), fixed, 240 - 2);
+    // 240 up are handed out to pictures at run time. 240 is preset to the
+    // wordmark's colour, which the 3D scenes give it; the rest stay black, so
+    // that nothing drawn in them shows while this palette is still in the DAC
+    // (the chapter card draws its emblem in 255 a frame before its fade-in).
+    setEntry(p, 240, logoGrey);
+    std::vector<std::array<int, 3>> centres = quantise(toSamples(shade), fixed, 240 - 2, darkWeight);
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < 240; ++i)
             for (int k = 0; k < 3; ++k) p[3 * i + k] = uint8_t(centres[i][k]);
@@ -138,7 +164,7 @@ Palette buildPalette3D(const Palette& tile) {
                     request(all, (p[3 * c] * a + fogGrey * b) / 256, (p[3 * c + 1] * a + fogGrey * b) / 256,
                             (p[3 * c + 2] * a + fogGrey * b) / 256);
             }
-        centres = quantise(toSamples(all), fixed, 240 - 2);
+        centres = quantise(toSamples(all), fixed, 240 - 2, darkWeight);
     }
     // Order the entries for a readable swatch: black first, then greys, then
     // by hue, each family dark to light. The order decides only ties.
@@ -154,6 +180,25 @@ Palette buildPalette3D(const Palette& tile) {
         };
         return key(x) < key(y);
     });
+    // The origin card sets entry 239 to white before it shows the opening
+    // landscape through this palette's indices, so 239 gets the colour the
+    // ground's shades ask for least (a stone colour of the blob scenes), and
+    // no white patch appears in the landscape's reflection.
+    std::vector<long> groundUse(centres.size(), 0);
+    for (int c = 17; c < 32; ++c)
+        for (int row = 0; row < 128; ++row) {
+            const auto [r, g, b] = shaded(c, row);
+            size_t best = 0;
+            for (size_t k = 1; k < centres.size(); ++k)
+                if (dist2(r, g, b, centres[k]) <= dist2(r, g, b, centres[best])) best = k;
+            ++groundUse[best];
+        }
+    size_t spare = 239;
+    for (size_t k = 0; k < centres.size(); ++k) {
+        bool background = centres[k] == fixed[0] || centres[k] == fixed[1];
+        if (!background && groundUse[k] < groundUse[spare]) spare = k;
+    }
+    std::swap(centres[spare], centres[239]);
     for (int i = 0; i < 240; ++i)
         for (int k = 0; k < 3; ++k) p[3 * i + k] = uint8_t(centres[i][k]);
     return p;
@@ -194,19 +239,17 @@ Palette buildSubtitlePalette() {
 }
 
 // Origin card ("origin of destination"): entries 0..238 show the opening
-// landscape's snapshot (drawn in palette3D indices) as a dim dawn reflection.
-// Each 3D colour becomes a point on a plum-to-gold ramp at its own brightness,
-// measured against the brightest of those entries so that the whole ramp is
-// used (the landscape's highlights keep their steps instead of all clipping to
-// the ramp's end), with a quarter of the colour's own tint kept so that entries
-// of equal brightness stay apart; even the brightest stays well below the
-// cream (243) of the turned words that cross the reflection. 0 is also the side bars and the dark
-// lettering on the gold band 254.
+// landscape's snapshot (drawn in palette3D indices) as a dim dawn reflection
+// in dark water. Each 3D colour becomes a point on a plum-to-rose ramp at its
+// own brightness, measured against the brightest of those entries so that the
+// whole ramp is used, with a quarter of the colour's own tint kept so that
+// entries of equal brightness stay apart. The ramp stays dark enough that the
+// pale words crossing the reflection ("gin", "of", "destination", 243) stand
+// out at least 4.5:1 in luminance even on its brightest patches. 0 is also
+// the side bars and the dark lettering on the gold band 254.
 Palette buildOriginPalette(const Palette& palette3D) {
     Palette p{};
-    // The ramp tops out well below the cream of the words written over it.
-    const std::vector<Stop> dawn = {
-        {0, plum}, {0.4, {30, 12, 24}}, {0.7, {43, 24, 27}}, {0.88, {51, 33, 29}}, {1, {57, 40, 31}}};
+    const std::vector<Stop> dawn = {{0, plum}, {0.45, {23, 7, 20}}, {0.75, {34, 13, 23}}, {1, {44, 19, 23}}};
     double brightest = 1;
     for (int i = 0; i < 239; ++i) brightest = std::max(brightest, luma(entry(palette3D, i)));
     for (int i = 0; i < 239; ++i) {
@@ -219,23 +262,27 @@ Palette buildOriginPalette(const Palette& palette3D) {
     setEntry(p, 239, white);  // the card sets it to white itself
     setEntry(p, 241, rose);
     setEntry(p, 242, {34, 8, 22});
-    setEntry(p, 243, cream);
+    setEntry(p, 243, {63, 62, 56});
     setEntry(p, 254, {58, 47, 28});
     return p;
 }
 
-// Part card ("part 2", the dawn at its height): the bump-lit picture (+1) in
-// a warm ramp from umber through rose to gold at 1..64, the backdrop strip
-// (+80) in ochre and rose at 81..125, the ring's discs gold above row 40
-// (entry 51, where the ramp reaches gold) and dimmer rose-gold in the
-// reflection (70), white-gold words at 240.
+// Part card ("part 2", the dawn at its height): the bump-lit picture (+1) at
+// 1..64, a sunrise that glows from deep wine through ember red to a gold core
+// in the last dozen entries, where the light is brightest; the words (240,
+// near white) cross the picture where it is no brighter than ember, which
+// keeps them at least 4.5:1 in luminance. The backdrop strip (+80) is in
+// ochre and rose at 81..125, the ring's discs take the ramp's ember above
+// row 40 (entry 51) and a dimmer wine in the reflection (70).
 Palette buildPartPalette() {
     Palette p{};
     setEntry(p, 0, umber);
-    setRamp(p, 1, 64, {{0, umber}, {0.42, {26, 8, 16}}, {0.66, rose}, {0.79, gold}, {1, {63, 60, 44}}});
-    setEntry(p, 70, {44, 26, 22});
+    setRamp(p, 1, 64,
+            {{0, umber}, {0.40, {20, 5, 12}}, {0.66, {35, 10, 16}}, {0.82, {44, 15, 12}}, {0.9, {55, 29, 12}},
+             {0.95, {61, 42, 17}}, {1, {63, 54, 30}}});
+    setEntry(p, 70, {30, 10, 16});
     setRamp(p, 81, 45, {{0, {12, 4, 10}}, {0.4, {34, 14, 22}}, {0.75, {54, 34, 22}}, {1, {63, 56, 38}}});
-    setEntry(p, 240, {63, 62, 54});
+    setEntry(p, 240, {63, 63, 58});
     return p;
 }
 

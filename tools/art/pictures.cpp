@@ -31,98 +31,126 @@ double curveDistance(double px, double py, F f) {
 }  // namespace
 
 // ---- texture tile -------------------------------------------------------------
-// Rounded paving stones: jittered cell centres with distances wrapped at 64 so
-// that the tile repeats without a seam; each stone is domed, its rim rounded
-// and lit from the upper left, and the joints between stones are dark. Index 1
-// is the highlight and 15 the joint, one light-to-dark ramp.
+namespace {
+
+// Smooth value noise on a lattice of `period` cells across the 64-pixel tile,
+// wrapped so that the tile repeats without a seam; 0..1.
+struct TileNoise {
+    int period;
+    std::vector<double> lattice;
+    TileNoise(int period, uint32_t seed) : period(period), lattice(size_t(period) * period) {
+        Random rnd(seed);
+        for (double& v : lattice) v = rnd.unit();
+    }
+    double at(double x, double y) const {
+        const double cell = 64.0 / period;
+        double u = x / cell, v = y / cell;
+        int i = int(std::floor(u)), j = int(std::floor(v));
+        double fu = u - i, fv = v - j;
+        fu = fu * fu * (3 - 2 * fu), fv = fv * fv * (3 - 2 * fv);
+        auto l = [&](int a, int b) { return lattice[size_t(((b % period) + period) % period) * period + ((a % period) + period) % period]; };
+        double top = l(i, j) + (l(i + 1, j) - l(i, j)) * fu, bottom = l(i, j + 1) + (l(i + 1, j + 1) - l(i, j + 1)) * fu;
+        return top + (bottom - top) * fv;
+    }
+};
+
+}  // namespace
+
+// Ground seen from low above: soil, moss and rock in layers. A slow noise
+// decides the layer (rock on the rises, moss between, bare soil in the
+// hollows), finer noises mottle each layer with tufts and grit, and the rock
+// is split by cracks that moss has grown into, so they read as mid-tone
+// seams rather than dark mortar. The relief of the layers is lit from the
+// upper left. Indices run from 1 (the lit rock's highlight) to 15 (the
+// deepest soil), one light-to-dark ramp whose hues the palettes give: stone
+// at the top, moss in the middle, soil at the bottom. Every noise wraps at
+// 64, so the tile repeats without a seam.
 Canvas buildTileImage() {
-    constexpr int size = 64, grid = 4;
-    constexpr double cell = double(size) / grid;
+    constexpr int size = 64;
+    const TileNoise layerLow(4, 0x6c617972), layerMid(8, 0x6d6f7373), tufts(16, 0x74756674), grit(32, 0x67726974),
+        speck(64, 0x73706563);
+    // Rock plates: jittered sites on a 5x5 grid, distances wrapped at 64.
     struct Site {
-        double x, y, tone;
+        double x, y;
     };
     std::vector<Site> sites;
-    Random rnd(0x6d6f7276);
-    for (int gy = 0; gy < grid; ++gy)
-        for (int gx = 0; gx < grid; ++gx) {
-            double jx = (rnd.unit() - 0.5) * 0.62, jy = (rnd.unit() - 0.5) * 0.62;
-            // Sites sit near the grid corners, so the tile's edges run through stones, not along joints.
-            double sx = std::fmod((gx + jx) * cell + size, size), sy = std::fmod((gy + jy) * cell + size, size);
-            sites.push_back({sx, sy, (rnd.unit() - 0.5) * 0.10});
-        }
-
-    // Distance to the nearest joint (the bisector with the second-nearest
-    // site), and the tone of the stone the point lies on.
-    auto joint = [&](double x, double y, double* tone, double* fromCentre = nullptr) {
-        double best = 1e9, bx = 0, by = 0;
-        int owner = 0;
-        for (size_t i = 0; i < sites.size(); ++i)
+    Random rnd(0x726f636b);
+    for (int gy = 0; gy < 5; ++gy)
+        for (int gx = 0; gx < 5; ++gx)
+            sites.push_back({(gx + 0.1 + 0.8 * rnd.unit()) * 12.8, (gy + 0.1 + 0.8 * rnd.unit()) * 12.8});
+    auto crack = [&](double x, double y) {  // distance to the nearest seam between two plates
+        double d1 = 1e9, d2 = 1e9;
+        for (const Site& s : sites)
             for (int oy = -1; oy <= 1; ++oy)
                 for (int ox = -1; ox <= 1; ++ox) {
-                    double sx = sites[i].x + ox * size, sy = sites[i].y + oy * size;
-                    double d = (x - sx) * (x - sx) + (y - sy) * (y - sy);
-                    if (d < best) best = d, bx = sx, by = sy, owner = int(i);
+                    double d = std::hypot(x - s.x - ox * size, y - s.y - oy * size);
+                    if (d < d1) d2 = d1, d1 = d;
+                    else if (d < d2) d2 = d;
                 }
-        double edge = 1e9;
-        for (size_t i = 0; i < sites.size(); ++i)
-            for (int oy = -1; oy <= 1; ++oy)
-                for (int ox = -1; ox <= 1; ++ox) {
-                    double sx = sites[i].x + ox * size, sy = sites[i].y + oy * size;
-                    double sep = std::hypot(sx - bx, sy - by);
-                    if (sep < 1e-6) continue;
-                    double d = (x - sx) * (x - sx) + (y - sy) * (y - sy);
-                    edge = std::min(edge, (d - best) / (2 * sep));
-                }
-        if (tone) *tone = sites[owner].tone;
-        if (fromCentre) *fromCentre = std::sqrt(best);
-        return edge;
+        return (d2 - d1) / 2;
     };
-    constexpr double rim = 5.5, joinHalf = 0.75;
-    auto height = [&](double x, double y) {
-        double centre = 0;
-        double e = std::max(0.0, joint(x, y, nullptr, &centre) - joinHalf);
-        double k = std::min(e / rim, 1.0);
-        // The rim rises from the joint with a flat start (no highlight right next to
-        // the dark joint, whose colours would mix badly when the tile is enlarged)
-        // and rounds over into a gentle dome across the stone's middle.
-        return k * k * (3 - 2 * k) * (3.2 - 0.008 * centre * centre);
+    // The layer value: rock above about 0.58, soil below about 0.38, moss between.
+    auto layer = [&](double x, double y) { return 0.65 * layerLow.at(x, y) + 0.35 * layerMid.at(x, y); };
+    auto surface = [&](double x, double y, double* tone) {  // height (for the light) and tone (0 dark .. 1 light)
+        double l = layer(x, y), t = tufts.at(x, y), g = grit.at(x, y), s = speck.at(x, y);
+        double rock = std::clamp((l - 0.55) / 0.07, 0.0, 1.0), soil = std::clamp((0.42 - l) / 0.08, 0.0, 1.0);
+        double moss = 1 - rock - soil;
+        // A crack fades out over runs of a few pixels where a tuft noise (taken
+        // at another place) is low, so the plates are not a paving.
+        double seam = std::clamp(crack(x, y) / 1.0, 0.0, 1.0);  // 0 in a crack
+        seam = 1 - (1 - seam) * std::clamp((tufts.at(x + 23, y + 11) - 0.3) / 0.25, 0.0, 1.0);
+        double rockTone = 0.66 + 0.14 * layerMid.at(x, y) + 0.12 * g + 0.08 * s - 0.28 * (1 - seam);
+        double mossTone = 0.30 + 0.26 * t + 0.12 * s;
+        double soilTone = 0.16 + 0.16 * g + 0.12 * s;
+        *tone = rock * rockTone + moss * mossTone + soil * soilTone;
+        return 2.2 * rock * (0.6 + 0.4 * seam) + moss * (0.8 + 1.2 * t) + soil * 0.3 * g;
     };
-
     const double lx = -0.55, ly = -0.75, lz = 1.0, ll = std::sqrt(lx * lx + ly * ly + lz * lz);
-    Canvas tile(size, size);
+    std::vector<double> brightness(size * size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            double cx = x + 0.5, cy = y + 0.5, tone = 0;
-            double e = joint(cx, cy, &tone);
-            int level;  // 0 darkest .. 14 brightest
-            if (e < joinHalf) {
-                level = 0;
-            } else {
-                const double h = 0.5;
-                double gx = (height(cx + h, cy) - height(cx - h, cy)) / (2 * h);
-                double gy = (height(cx, cy + h) - height(cx, cy - h)) / (2 * h);
-                double nx = -gx, ny = -gy, nz = 1, nl = std::sqrt(nx * nx + ny * ny + nz * nz);
-                double lambert = std::max(0.0, (nx * lx + ny * ly + nz * lz) / (nl * ll));
-                double b = 0.06 + 0.94 * std::pow(lambert, 1.6) + tone;
-                level = std::clamp(int(std::lround(b * 14)), 1, 14);
-            }
-            tile.set(x, y, uint8_t(15 - level));
+            double cx = x + 0.5, cy = y + 0.5, tone = 0, unused = 0;
+            const double h = 0.6;
+            double gx = (surface(cx + h, cy, &unused) - surface(cx - h, cy, &unused)) / (2 * h);
+            double gy = (surface(cx, cy + h, &unused) - surface(cx, cy - h, &unused)) / (2 * h);
+            surface(cx, cy, &tone);
+            double nl = std::sqrt(gx * gx + gy * gy + 1);
+            double lambert = std::max(0.0, (-gx * lx - gy * ly + lz) / (nl * ll));
+            brightness[size_t(y) * size + x] = tone * (0.55 + 0.45 * lambert / (lz / ll)) + 0.08 * (lambert - lz / ll);
         }
-    // Ambient shade: no pixel is more than three levels brighter than a
-    // neighbour, so the joints get a dark bevel and the enlarged tile's
-    // in-between colours (averages of two neighbours) stay on the ramp.
+    // Spread the brightness over the whole ramp, level 0 darkest .. 14
+    // brightest; the brightest 1.5% all take the highlight, so it forms small
+    // patches on the lit rock rather than single pixels.
+    std::vector<double> sorted = brightness;
+    std::sort(sorted.begin(), sorted.end());
+    const double lo = sorted[sorted.size() / 500], hi = sorted[sorted.size() * 985 / 1000];
+    Canvas tile(size, size);
+    for (int i = 0; i < size * size; ++i) {
+        int level = std::clamp(int(std::lround((brightness[i] - lo) / (hi - lo) * 14)), 0, 14);
+        tile.pixels[i] = uint8_t(15 - level);
+    }
+    // No pixel is more than three levels from a neighbour, so that the enlarged
+    // tile's in-between colours (averages of two neighbours) stay on the ramp.
+    // Levelling lowers the brightest peaks, so the levels are stretched back
+    // over the whole ramp and levelled again until both hold.
     constexpr int maxStep = 3;
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-                int level = 15 - tile.get(x, y);
-                for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                    int other = 15 - tile.get((x + dx + size) % size, (y + dy + size) % size);
-                    if (level > other + maxStep) level = other + maxStep, changed = true;
+    for (int pass = 0; pass < 8; ++pass) {
+        const auto [darkest, lightest] = std::minmax_element(tile.pixels.begin(), tile.pixels.end());
+        const int first = *darkest, last = *lightest;
+        if (pass > 0 && first == 1 && last == 15) break;
+        for (uint8_t& v : tile.pixels) v = uint8_t(1 + std::lround((v - first) * 14.0 / std::max(1, last - first)));
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
+                    int level = 15 - tile.get(x, y);
+                    for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                        int other = 15 - tile.get((x + dx + size) % size, (y + dy + size) % size);
+                        if (level > other + maxStep) level = other + maxStep, changed = true;
+                    }
+                    tile.set(x, y, uint8_t(15 - level));
                 }
-                tile.set(x, y, uint8_t(15 - level));
-            }
+        }
     }
     return tile;
 }
@@ -271,53 +299,89 @@ MaskPicture buildChapterEmblem() {
 }
 
 // ---- slide figures ------------------------------------------------------------
-// A hooded pilgrim leaning on a staff: the robe widens to the ground, two folds
-// are cut into its hem, one arm reaches out to the staff.
+// The slides are drawn with their echo and two shadows in one dark colour, so
+// each figure carries its detail as openings cut through it (a face under the
+// hood, folds, veins, bands): the shadows and the echo keep them and read as
+// the same shape. Outlines are smooth curves, so edges step evenly.
+
+// A hooded pilgrim leaning on a staff: the face opens under the hood, a rope
+// belt with a hanging knot gathers the robe, folds fan from the belt to a
+// banded hem, the sleeve reaches out to the staff with an open cuff.
 MaskPicture buildSlideFigure() {
     Canvas m(50, 132);
+    const double cx = 22;
+    auto robeHalf = [](double y) {
+        double t = (y - 22) / 110.0;
+        return 9.5 + 11.0 * std::pow(t, 1.25) + 1.5 * std::sin(t * pi);
+    };
+    auto robeCentre = [&](double y) { return cx - 1.5 * (y - 22) / 110.0; };  // the hem trails a little to the left
     paint(m, 1, [&](double x, double y) {
-        const double cx = 22;
-        // hood and head
+        // the face, turned towards the staff, open under the hood
+        if (std::hypot((x - 24.5) / 3.2, (y - 16.5) / 4.6) <= 1.0) return false;
+        // hood and head, its peak tipped back
         if (std::hypot((x - cx) / 7.5, (y - 15) / 10.0) <= 1.0) return true;
-        if (inTaperedStroke(x, y, cx + 2, 8, cx + 5, 2, 3.5, 0.8)) return true;  // the hood's peak, tipped back
-        // robe: half-width grows from the shoulders to the hem
-        if (y >= 22 && y <= 132) {
-            double t = (y - 22) / 110.0;
-            double half = 9.5 + 11.5 * std::pow(t, 1.3) + 1.5 * std::sin(t * pi);
-            double lean = 1.5 * t;  // the hem trails a little to the left
-            if (std::fabs(x - (cx - lean)) <= half) {
-                // two folds in the lower robe
-                if (y > 84 && std::fabs(x - (cx - 6 - 2 * t)) <= 0.5) return false;
-                if (y > 96 && std::fabs(x - (cx + 6 + 3 * t)) <= 0.5) return false;
-                return true;
-            }
+        if (inTaperedStroke(x, y, cx - 1, 8, cx - 4, 2, 3.5, 0.9)) return true;
+        // sleeve from the shoulder to the staff, its cuff cut by an opening
+        if (inTaperedStroke(x, y, 27, 34, 42, 50, 3.4, 2.4)) {
+            return segmentDistance(x, y, 37.5, 48.5, 40.5, 43.5) > 0.6;
         }
-        // arm to the staff, and the staff with a ring at its head
-        if (inTaperedStroke(x, y, 28, 40, 43, 52, 2.6, 1.8)) return true;
+        // the staff, with a ring at its head
         if (x >= 43 && x <= 45 && y >= 9 && y <= 132) return true;
         if (std::fabs(std::hypot(x - 44, y - 6) - 3.2) <= 0.9) return true;
-        return false;
+        if (y < 22 || y > 132) return false;
+        const double half = robeHalf(y), c = robeCentre(y);
+        if (std::fabs(x - c) > half) return false;
+        // the rope belt: a band across the robe at the waist, and its knot's two ends
+        if (y >= 50 && y < 51.5) return false;
+        if (y >= 51.5 && y < 70 && (std::fabs(x - (c - 4.5 - 0.08 * (y - 51))) <= 0.5)) return false;
+        // a band above the hem, following its curve
+        if (y >= 122 && y < 123.5) return false;
+        // folds: three lines fanning from below the belt down to the hem
+        const double folds[] = {-0.55, 0.0, 0.55};
+        for (double f : folds) {
+            double spread = (y - 52) / 80.0;
+            if (y > 60 + 8 * std::fabs(f) && y < 121 && std::fabs(x - (c + f * (3 + half * spread * 1.1))) <= 0.5) return false;
+        }
+        // a fold down the chest from the hood
+        if (y > 26 && y < 49 && std::fabs(x - (c + 3 + 0.05 * (y - 26))) <= 0.5) return false;
+        return true;
     });
     return {m, 56, 58, 63};
 }
 
-// A cypress: a tall, slender flame of foliage, widest low down and drawn to a
-// point at the crown, its outline in lobes that alternate left and right, on
-// a short trunk.
-MaskPicture buildSlideCypress() {
+// A tall leaf on its stalk, its tip bending a little to the right: a midrib
+// runs from the stalk to near the tip and paired veins leave it towards the
+// edge, all cut through the blade, whose outline is one smooth curve.
+MaskPicture buildSlideLeaf() {
     Canvas m(54, 132);
+    const double base = 116, tip = 3;  // rows of the blade's base and tip
+    auto t = [&](double y) { return (base - y) / (base - tip); };  // 0 at the base, 1 at the tip
+    auto centre = [&](double y) { double u = t(y); return 26 + 5 * u * u * u; };
+    auto half = [&](double y) {
+        double u = t(y);
+        if (u <= 0 || u >= 1) return 0.0;
+        return 23.0 * std::pow(std::sin(pi * std::pow(u, 0.72)), 0.85) * (1 - 0.12 * u);
+    };
     paint(m, 1, [&](double x, double y) {
-        const double top = 0, bottom = 123;
-        if (y >= top && y <= bottom) {
-            double t = (y - top) / (bottom - top);
-            double half = 14.5 * std::pow(std::sin(pi * std::pow(t, 1.35)), 0.6);
-            double centre = 27 + 1.5 * std::sin(t * pi * 1.3);
-            bool left = x < centre;
-            double lobe = std::fabs(std::sin((y + (left ? 0 : 5)) * pi / 10));  // lobes ten rows apart
-            half *= 0.84 + 0.16 * lobe;
-            if (std::fabs(x - centre) <= half) return true;
+        // the stalk, with a small swelling where it meets the blade
+        if (y >= base - 2 && y <= 132 && std::fabs(x - 26) <= 1.5 + std::max(0.0, (base + 3 - y) * 0.5)) return true;
+        const double c = centre(y), w = half(y);
+        if (w <= 0 || std::fabs(x - c) > w) return false;
+        const double u = t(y);
+        // midrib: a one-pixel channel up the middle, ending short of the tip
+        if (u > 0.03 && u < 0.9 && std::fabs(x - c) <= 0.55) return false;
+        // veins: from the midrib outwards and up, alternating sides, stopping short of the edge
+        for (int k = 0; k < 9; ++k) {
+            for (int side : {-1, 1}) {
+                double y0 = base - 9 - 11.5 * k - (side > 0 ? 5 : 0);
+                if (t(y0) >= 0.88) continue;
+                double reach = 0.8 * half(y0 - 7);
+                double x0 = centre(y0), x1 = x0 + side * reach, y1 = y0 - 9;
+                if (std::fabs(x - c) > 1.5 && std::fabs(x - c) < w - 2.2 && segmentDistance(x, y, x0, y0, x1, y1) <= 0.55)
+                    return false;
+            }
         }
-        return y > bottom - 3 && std::fabs(x - 27) <= 2.5;  // trunk
+        return true;
     });
     return {m, 63, 52, 46};
 }
