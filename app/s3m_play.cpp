@@ -58,7 +58,7 @@ void drawStatus(const std::string& path, size_t index, size_t count) {
     const uint16_t order = songOrder.load();
     const unsigned row = songRow.load();
     char position[32];
-    if (order == 65535) std::snprintf(position, sizeof position, "order -   row -");
+    if (order == noOrder) std::snprintf(position, sizeof position, "order -   row -");
     else std::snprintf(position, sizeof position, "order %-3u row %-2u", order, row);
     std::string files = count > 1 ? "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " : "";
     char line[256];
