@@ -1,13 +1,11 @@
 // The 3D engine's speed: the span loop in pixels per second (fogged and not),
 // drawTriangle in triangles per second for small and large triangles, and
 // whole frames of the terrain and of the blob scene's five spheres. A frame of
-// the 70 Hz display lasts 14.3 ms. Each runs with the portable span loops
-// (/0) and with the AVX2 ones (/1) where the processor has them.
+// the 70 Hz display lasts 14.3 ms.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
-#include "engine3d/spans.h"
 #include "engine3d/sphere.h"
 #include "engine3d/terrain.h"
 #include "tests/engine3d/harness.h"
@@ -39,19 +37,6 @@ ScreenTriangle triangleOf(double x0, double y0, double x1, double y1, double x2,
     return t;
 }
 
-// Chooses the span loops named by the benchmark's first argument; false
-// (and the benchmark skipped) where the processor lacks them.
-bool useSpans(benchmark::State& state) {
-    const bool avx2 = state.range(0) != 0;
-    if (useAvx2Spans(avx2) != avx2) {
-        state.SkipWithError("no AVX2 on this processor");
-        return false;
-    }
-    state.SetLabel(avx2 ? "avx2" : "portable");
-    return true;
-}
-constexpr int64_t portableSpans = 0, avx2Spans = 1;
-
 int pixelsOf(const ScreenTriangle& t, Frame& frame) {
     std::fill(frame.pixels.begin(), frame.pixels.end(), 0);
     EngineTables marker([](int, int) { return uint8_t{1}; }, [](int, int c) { return static_cast<uint8_t>(c); },
@@ -66,7 +51,6 @@ int pixelsOf(const ScreenTriangle& t, Frame& frame) {
 
 // A large triangle over most of the screen: the span loop dominates.
 void spans(benchmark::State& state, double fogRow) {
-    if (!useSpans(state)) return;
     Frame frame;
     const ScreenTriangle t = triangleOf(2, 1, 318, 60, 40, 199, fogRow);
     const int pixels = pixelsOf(t, frame);
@@ -79,14 +63,13 @@ void spans(benchmark::State& state, double fogRow) {
 }
 void BM_DrawSpans(benchmark::State& state) { spans(state, 0); }
 void BM_DrawSpansFogged(benchmark::State& state) { spans(state, 60); }
-BENCHMARK(BM_DrawSpans)->Arg(portableSpans)->Arg(avx2Spans);
-BENCHMARK(BM_DrawSpansFogged)->Arg(portableSpans)->Arg(avx2Spans);
+BENCHMARK(BM_DrawSpans);
+BENCHMARK(BM_DrawSpansFogged);
 
 // Triangles per second: small ones (a terrain cell far away) and large ones.
 void BM_DrawTriangle(benchmark::State& state) {
-    if (!useSpans(state)) return;
     Frame frame;
-    const double size = static_cast<double>(state.range(1));
+    const double size = static_cast<double>(state.range(0));
     std::vector<ScreenTriangle> triangles;
     for (int i = 0; i < 64; i++) {
         const double x = 5 + (i * 37) % (310 - static_cast<int>(size)), y = 3 + (i * 53) % (195 - static_cast<int>(size));
@@ -100,7 +83,7 @@ void BM_DrawTriangle(benchmark::State& state) {
     state.counters["triangles/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["pixels"] = pixelsOf(triangles[0], frame);
 }
-BENCHMARK(BM_DrawTriangle)->ArgsProduct({{portableSpans, avx2Spans}, {6, 120}});
+BENCHMARK(BM_DrawTriangle)->Arg(6)->Arg(120);
 
 // The terrain, still waves, seen from the opening camera path's start.
 void setUpTerrainView() {
@@ -115,7 +98,6 @@ void setUpTerrainView() {
 // The opening landscape's frame: the terrain (576 vertices, 1058 faces) seen
 // from the camera path's start, fogged.
 void BM_RenderTerrain(benchmark::State& state) {
-    if (!useSpans(state)) return;
     Frame frame;
     setUpTerrainView();
     for (auto _ : state) {
@@ -125,12 +107,11 @@ void BM_RenderTerrain(benchmark::State& state) {
     }
     state.counters["triangles"] = trianglesKept;
 }
-BENCHMARK(BM_RenderTerrain)->Arg(portableSpans)->Arg(avx2Spans)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderTerrain)->Unit(benchmark::kMillisecond);
 
 // The curling landscape's per-frame work: maps rebuilt from moving phases,
 // the grid re-dressed, and the frame drawn with the depth bend at its cap.
 void BM_RenderCurlingTerrain(benchmark::State& state) {
-    if (!useSpans(state)) return;
     Frame frame;
     setUpTerrainView();
     bendOn();
@@ -145,11 +126,10 @@ void BM_RenderCurlingTerrain(benchmark::State& state) {
     bendOff();
     state.counters["triangles"] = trianglesKept;
 }
-BENCHMARK(BM_RenderCurlingTerrain)->Arg(portableSpans)->Arg(avx2Spans)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderCurlingTerrain)->Unit(benchmark::kMillisecond);
 
 // The blob scene's frame: five 290-vertex spheres, lit, four of them fogged.
 void BM_RenderSpheres(benchmark::State& state) {
-    if (!useSpans(state)) return;
     Frame frame;
     objectCount = 0;
     setUpFiveSpheres(false);
@@ -159,5 +139,5 @@ void BM_RenderSpheres(benchmark::State& state) {
     }
     state.counters["triangles"] = trianglesKept;
 }
-BENCHMARK(BM_RenderSpheres)->Arg(portableSpans)->Arg(avx2Spans)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderSpheres)->Unit(benchmark::kMillisecond);
 }

@@ -1,4 +1,4 @@
-// The portable span loops, and the choice between them and the AVX2 ones.
+// The span loops: one triangle half's rows, pixel by pixel through the tables.
 #include "engine3d/spans.h"
 
 #include <algorithm>
@@ -82,7 +82,7 @@ template <bool fogged, bool clamped>
 }
 
 template <bool fogged>
-void portableSpans(Raster& R, int64_t rows, int64_t firstRow) {
+void rowSpans(Raster& R, int64_t rows, int64_t firstRow) {
     uint8_t* line = screenBuffer + firstRow * screenWidthPixels;
     const uint8_t* const texture = R.texture;
     const uint8_t* const shade = R.shade;
@@ -118,24 +118,11 @@ void portableSpans(Raster& R, int64_t rows, int64_t firstRow) {
     R.left = left;
 }
 
-bool avx2Spans = false;
-}
-
-void drawSpansPortable(Raster& R, bool fogged, int64_t rows, int64_t firstRow) {
-    if (fogged)
-        portableSpans<true>(R, rows, firstRow);
-    else
-        portableSpans<false>(R, rows, firstRow);
 }
 
 void drawSpans(Raster& R, bool fogged, int64_t rows, int64_t firstRow) {
-    if (avx2Spans)
-        drawSpansAvx2(R, fogged, rows, firstRow);
+    if (fogged)
+        rowSpans<true>(R, rows, firstRow);
     else
-        drawSpansPortable(R, fogged, rows, firstRow);
-}
-
-bool useAvx2Spans(bool wanted) {
-    avx2Spans = wanted && haveAvx2Spans();
-    return avx2Spans;
+        rowSpans<false>(R, rows, firstRow);
 }

@@ -1,9 +1,6 @@
 // The rasteriser's spans: the rows of one half of a triangle, each a run of
 // pixels between the two edges, drawn with the per-triangle constants the
-// set-up (rasteriser.cpp) computed. Two implementations draw the same bytes:
-// the portable loops (spans.cpp) and, where the processor has AVX2, loops that
-// draw a span of up to 8 pixels without a branch per pixel (spans_avx2.cpp).
-// Inside engine3d/ only.
+// set-up (rasteriser.cpp) computed. Inside engine3d/ only.
 #pragma once
 #include <cstdint>
 
@@ -79,11 +76,3 @@ struct Span {
 // the left-edge values in R end where the last row left them, for the lower
 // half to go on from. Writes only the pixels of the spans.
 void drawSpans(Raster& R, bool fogged, int64_t rows, int64_t firstRow);
-
-// The two implementations, for the tests and the benchmarks to compare.
-void drawSpansPortable(Raster& R, bool fogged, int64_t rows, int64_t firstRow);
-void drawSpansAvx2(Raster& R, bool fogged, int64_t rows, int64_t firstRow);  // only where haveAvx2Spans()
-bool haveAvx2Spans();  // whether this processor runs drawSpansAvx2
-// Which one drawSpans uses: the portable loops (the default) or, where the
-// processor has them, the AVX2 ones. Returns whether the AVX2 ones are used.
-bool useAvx2Spans(bool wanted);
