@@ -252,7 +252,7 @@ bool loadModule(const uint8_t* module, size_t size, const PlayerProfile& profile
         error = format("too many instruments (%u; at most 2047)", layout.instrumentCount);
         return false;
     }
-    if (layout.orderCount > 65534) {  // order index 65535 means "before the first order"
+    if (layout.orderCount >= noOrder) {  // that index means "before the first order"
         error = "too many orders";
         return false;
     }

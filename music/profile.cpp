@@ -1,6 +1,6 @@
 #include "music/profile.h"
 
-// The show: exactly the 1990s player.
+// The show: exactly the PC's player.
 const PlayerProfile showProfile{
     .channelsHeard = 14,
     .honour16Bit = false,
@@ -29,6 +29,7 @@ const PlayerProfile showProfile{
     .advanceOnPassedSpeed = false,
     .notesOnRowTick = false,
     .st3VolumeSlides = false,
+    .silentPortaStartsNote = false,
     .periodZeroStopsVoice = false,
     .headerSlideFlags = false,
     .emptyInstrumentKeepsVolume = false,
@@ -69,6 +70,7 @@ const PlayerProfile playerProfile{
     .advanceOnPassedSpeed = true,
     .notesOnRowTick = true,
     .st3VolumeSlides = true,
+    .silentPortaStartsNote = true,
     .periodZeroStopsVoice = true,
     .headerSlideFlags = true,
     .emptyInstrumentKeepsVolume = true,

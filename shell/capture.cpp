@@ -43,7 +43,7 @@ void captureScreen(const uint8_t* palette6) {
     static uint8_t image[captureFileSize];
     settleScreens();  // the picture shown, not one still being drawn
     buildCaptureImage(visibleScreen, palette6, image);
-    // Departure: the original wrote without looking at results, so a full disk
+    // Departure: the PC wrote without looking at results, so a full disk
     // left a cut file. Here the file is written whole or not at all (a symbolic
     // link at the name is replaced, not followed); a failed capture says so
     // once on stderr, the show goes on, and the exit status tells it was lost.

@@ -12,7 +12,7 @@ namespace {
 uint32_t silentFrames() {
     uint32_t frame = 0;
     for (int k = 0; k < scriptLength; ++k) {
-        const uint32_t due = (showScript[k].order * 64u + showScript[k].row) * 6u;
+        const uint32_t due = rowNumber(showScript[k].order, showScript[k].row) * 6u;
         frame = due > frame + 1 ? due : frame + 1;
         if (!showScript[k].action) break;
     }
