@@ -168,8 +168,6 @@ bool framePipelineOn() {
 
 void framePipelineAllow(bool keptPictures) { picturesKept = keptPictures; }
 
-int framePipelineWorkers() { return framePipelineOn() ? decided : 0; }
-
 FrameSlot* frameSlotOpen() {
     Pipeline& p = started();
     std::unique_lock<std::mutex> held(p.lock);
@@ -208,14 +206,16 @@ const uint8_t* frameSlotPixels(FrameSlot* slot) {
     return slot->pixels;
 }
 
+void frameSlotRelease(FrameSlot* slot) {
+    std::lock_guard<std::mutex> held(pipeline->lock);
+    releaseLocked(slot);
+}
+
+namespace {
 void frameSlotHold(FrameSlot* slot) {
     std::lock_guard<std::mutex> held(pipeline->lock);
     slot->holders++;
 }
-
-void frameSlotRelease(FrameSlot* slot) {
-    std::lock_guard<std::mutex> held(pipeline->lock);
-    releaseLocked(slot);
 }
 
 void showFrameSlot(FrameSlot* slot) {

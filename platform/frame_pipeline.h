@@ -26,8 +26,6 @@ using FrameStep = void (*)(uint8_t* pixels, const uint8_t* data);
 // threads start with the first slot.
 bool framePipelineOn();
 void framePipelineAllow(bool picturesKept);
-// Worker threads drawing frames (0 when the pipeline is off).
-int framePipelineWorkers();
 
 // A free slot with no steps yet (waits while all are in use), held once.
 FrameSlot* frameSlotOpen();
@@ -38,8 +36,8 @@ uint8_t* frameSlotStep(FrameSlot* slot, FrameStep step, size_t bytes);
 void frameSlotClose(FrameSlot* slot);
 // Waits until the closed slot is drawn; its pixels are then final.
 const uint8_t* frameSlotPixels(FrameSlot* slot);
-// A slot goes back to the ring when its last holder lets go of it.
-void frameSlotHold(FrameSlot* slot);
+// Lets go of a slot; it goes back to the ring when its last holder (the
+// opener, the screen showing it, a frame taken from it) has let go.
 void frameSlotRelease(FrameSlot* slot);
 
 // The VisibleScreen is the picture of this closed slot from now on, not the
