@@ -136,19 +136,23 @@ void outputLoop(Pipeline* p) {
     }
 }
 
-Pipeline& started() {
-    if (pipeline) return *pipeline;
+// The ring and the threads, for `workers` workers; false when not even the
+// output thread and one worker could start (the run then draws serially).
+bool start(int workers) {
     auto* p = new Pipeline;
-    pipeline = p;
-    const int slotCount = decided * slotsPerWorker + spareSlots;
-    for (int i = 0; i < slotCount; i++) p->slots.push_back(new FrameSlot);
+    bool output = false;
     try {
         std::thread(outputLoop, p).detach();
-        for (; p->workers < decided; p->workers++) std::thread(workerLoop, p).detach();
+        output = true;
+        for (; p->workers < workers; p->workers++) std::thread(workerLoop, p).detach();
     } catch (const std::system_error&) {
         // Fewer threads than asked for: the ones started share the work.
     }
-    return *p;
+    if (!output || p->workers == 0) return false;  // a thread that did start only waits, harmlessly
+    const int slotCount = p->workers * slotsPerWorker + spareSlots;
+    for (int i = 0; i < slotCount; i++) p->slots.push_back(new FrameSlot);
+    pipeline = p;
+    return true;
 }
 }
 
@@ -161,6 +165,8 @@ bool framePipelineOn() {
         decided = runOptions.headless && picturesKept && threads > 1
                       ? std::min(threads - 1, maxWorkers)
                       : 0;
+        // The threads start with the show (after the trial run's copy of the process).
+        if (decided > 0 && !start(decided)) decided = 0;
 #endif
     }
     return decided > 0;
@@ -169,7 +175,7 @@ bool framePipelineOn() {
 void framePipelineAllow(bool keptPictures) { picturesKept = keptPictures; }
 
 FrameSlot* frameSlotOpen() {
-    Pipeline& p = started();
+    Pipeline& p = *pipeline;
     std::unique_lock<std::mutex> held(p.lock);
     FrameSlot* found = nullptr;
     await(p, held, p.mainWaits, [&] {

@@ -22,8 +22,8 @@ using FrameStep = void (*)(uint8_t* pixels, const uint8_t* data);
 
 // Whether this run draws through the pipeline: headless, a frame sink that
 // keeps pictures (framePipelineAllow, when the sinks open), and at least two
-// threads (MORVIK_THREADS, else the cores). Decided on the first call; the
-// threads start with the first slot.
+// threads (MORVIK_THREADS, else the cores) that could start. Decided on the
+// first call, which starts the threads: call it first once the show runs.
 bool framePipelineOn();
 void framePipelineAllow(bool picturesKept);
 
