@@ -102,7 +102,7 @@ void fetchPattern() {
         while (entry == orderSkip) entry = orderEntry(++player.orderIndex);
         if (entry == orderEnd) {
             if (player.loopSong && wraps++ < 1) {
-                player.orderIndex = 0;
+                player.orderIndex = player.firstOrder;
                 player.breakRow = 1;
                 continue;
             }
@@ -145,6 +145,7 @@ bool musicStart(const uint8_t* module, size_t size, uint8_t options, const Playe
     songOrder = 65535;
     songPattern = 65535;
     player.loopSong = options & musicLoopSong;
+    player.firstOrder = 0;
     player.globalVolume = 64;
     player.tempo = 125;
     player.speed = 6;
@@ -162,6 +163,23 @@ bool musicStart(const uint8_t* module, size_t size, uint8_t options, const Playe
     if (!loadModule(module, size, profile, start, startError)) return false;
     if (start.playable) startSong(start);
     return true;
+}
+
+void musicStartAt(const SongPlace& place, uint16_t loopOrder) {
+    InterruptsOff lock;
+    if (!player.playing) return;
+    // The first row advance wraps the order to 0 and then takes the jump and
+    // the break, as a B and a C on the row before would.
+    player.firstOrder = loopOrder;
+    player.jumpOrder = place.order;
+    player.breakRow = static_cast<uint16_t>(place.row + 1);
+    if (place.speed) player.speed = place.speed;
+    if (place.tempo) {
+        player.tempo = place.tempo;
+        player.tickLength = tickLengthFor(place.tempo);
+    }
+    player.globalVolume = place.globalVolume;
+    player.tick = musicProfile.firstRowOnFirstTick ? static_cast<uint8_t>(player.speed - 1) : 1;
 }
 
 namespace {

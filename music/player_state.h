@@ -38,6 +38,7 @@ struct PlayerState {
     uint8_t tick = 1;           // tick counter within the row (8-bit, wraps)
     uint8_t row = 63;           // row being played (8-bit: rows 64..255 are empty)
     uint16_t orderIndex = 65535;  // 65535 = before the first order
+    uint16_t firstOrder = 0;      // where the song starts, and where loopSong goes back to
     uint16_t patternNumber = 65535;
     uint16_t breakRow = 1;      // 0 = none, else row to start the next pattern at + 1
     uint16_t jumpOrder = 65535; // 65535 = none

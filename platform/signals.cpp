@@ -14,12 +14,14 @@
 namespace {
 volatile sig_atomic_t stopRequested = 0;
 std::atomic<pid_t> watchedChild{-1};
+std::atomic<void (*)()> immediateCleanup{nullptr};
 
 void onStopSignal(int sig) {
     if (stopRequested) {
         // The second one: stop now. Only async-signal-safe calls from here.
         stopWatchedChild();
         removeTemporaryFiles();
+        if (void (*cleanup)() = immediateCleanup.load()) cleanup();
         // Said, so that the status (the same as a finished stop's) is not read as
         // every output being whole.
         static const char said[] = ": stopped at once; the outputs not yet finished are removed\n";
@@ -49,6 +51,8 @@ void installStopSignals() {
     signal(SIGXFSZ, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
 }
+
+void setImmediateStopCleanup(void (*cleanup)()) { immediateCleanup.store(cleanup); }
 
 int stopSignal() { return stopRequested; }
 

@@ -118,8 +118,9 @@ TEST(Outputs, EveryFailureIsReportedAndLeavesNothingHalfWritten) {
          "morvik-s3m: writing s.wav failed (File too large); it is not written", {"a"}},
         {"s3m-info-and-output", "", "$S3M any.s3m --info -o x.wav", 2,
          "morvik-s3m: --info and -o cannot be combined", {}},
-        {"s3m-output-is-the-module", "$MORVIK --export-assets a >/dev/null", "$S3M a/show.s3m -o ./a/show.s3m", 2,
-         "morvik-s3m: -o ./a/show.s3m would replace the module itself; choose another name", {"a"}},
+        {"s3m-output-is-the-module", "$MORVIK --export-assets a >/dev/null && mv a/show.s3m a/show.wav",
+         "$S3M a/show.wav -o ./a/show.wav", 2,
+         "morvik-s3m: -o ./a/show.wav would replace the module itself; choose another name", {"a"}},
         // Text for standard output that cannot be written there is a failure.
         {"s3m-info-full", "$MORVIK --export-assets a >/dev/null", "$S3M a/show.s3m --info >/dev/full", 1,
          "morvik-s3m: writing the summary to standard output failed (No space left on device)", {"a"}},
