@@ -12,8 +12,8 @@
 // that knows them writes, so the show's driver plays the chip as it was.
 // Register 0x10 (16-bit) holds 16 more fraction bits of the frequency, so a
 // voice can play at its exact pitch instead of in steps of the mixing rate
-// / 512; register 0x11 (8-bit) holds a pan of 0..64 on the constant-power law
-// with its centre exact, in place of the 16 pan steps of register 0x0C.
+// / 512; register 0x11 (8-bit) holds a pan of 0..64 on the linear law (each side
+// its share of the width, as the players of today pan) with its centre exact, in place of the 16 pan steps of register 0x0C.
 // Register 0x12 (16-bit, global) is a frame timer: written with n (1..65535),
 // the card raises its interrupt after exactly n more frames at its mixing rate
 // (status bit 3 of P+0x006); 0 stops it. A driver can so place each music

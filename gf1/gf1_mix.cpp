@@ -46,7 +46,7 @@ constexpr int silenceLevel = 0x4E2;  // the 12-bit volume of the driver's 0x4E20
 struct GainTables {
     uint32_t volume[4096];
     int32_t panLeft[16], panRight[16];  // Q15, constant-power law, 7 is about centre
-    int32_t finePanLeft[65], finePanRight[65];  // Q15, player mode: 0..64, 32 the exact centre
+    int32_t finePanLeft[65], finePanRight[65];  // Q15, player mode: 0..64 on the linear law, 32 the exact centre
     GainTables() {
         for (int i = 0; i < 4096; ++i)
             volume[i] = i <= silenceLevel ? 0 : static_cast<uint32_t>(std::lround(65536.0 * std::pow(1.002709201, -(4095 - i))));
@@ -57,10 +57,9 @@ struct GainTables {
             panLeft[p] = static_cast<int32_t>(std::lround(32768.0 * std::cos(angle)));
             panRight[p] = static_cast<int32_t>(std::lround(32768.0 * std::sin(angle)));
         }
-        for (int p = 0; p <= 64; ++p) {
-            const double angle = p / 64.0 * 2 * quarterTurn;
-            finePanLeft[p] = static_cast<int32_t>(std::lround(32768.0 * std::cos(angle)));
-            finePanRight[p] = static_cast<int32_t>(std::lround(32768.0 * std::sin(angle)));
+        for (int p = 0; p <= 64; ++p) {  // the linear law: each side its share of the width
+            finePanLeft[p] = 512 * (64 - p);
+            finePanRight[p] = 512 * p;
         }
     }
 };

@@ -34,8 +34,8 @@ struct ReferenceCard {
             panRight[p] = static_cast<int32_t>(std::lround(32768.0 * std::sin(angle)));
         }
         for (int p = 0; p <= 64; ++p) {  // player mode's fine pan
-            fineLeft[p] = static_cast<int32_t>(std::lround(32768.0 * std::cos(p / 64.0 * std::acos(-1.0) / 2)));
-            fineRight[p] = static_cast<int32_t>(std::lround(32768.0 * std::sin(p / 64.0 * std::acos(-1.0) / 2)));
+            fineLeft[p] = 512 * (64 - p);  // the fine pan's linear law
+            fineRight[p] = 512 * p;
         }
     }
     int32_t read(uint32_t address, bool wide) const {

@@ -280,10 +280,10 @@ TEST_F(LoaderTest, PansStartCentredForTheShowAndAsStoredForThePlayer) {
     ASSERT_TRUE(start(m));
     for (int c = 0; c < 4; c++) EXPECT_EQ(channelState[c].pan, 32);
     ASSERT_TRUE(start(m, 0, playerProfile));
-    EXPECT_EQ(channelState[0].pan, 12);
+    EXPECT_EQ(channelState[0].pan, 13);  // ST3's 3 of 15, at 3 / 15 of the width
     EXPECT_EQ(channelState[1].pan, 64);
-    EXPECT_EQ(channelState[2].pan, 52);
-    EXPECT_EQ(channelState[3].pan, 52);
+    EXPECT_EQ(channelState[2].pan, 51);  // 12 of 15
+    EXPECT_EQ(channelState[3].pan, 51);
     m.masterVolume = 0x30;  // mono
     ASSERT_TRUE(start(m, 0, playerProfile));
     EXPECT_EQ(channelState[1].pan, 32);
