@@ -26,7 +26,7 @@ bool isWordRegister(uint8_t reg) {
 }
 }
 
-Gf1Card::Gf1Card(uint16_t basePort) : base(basePort), cardMemory(memorySize + gf1mix::mirrorBytes, 0) {}
+Gf1Card::Gf1Card(uint16_t basePort) : base(basePort), cardMemory(gf1mix::guardBytes + memorySize + gf1mix::mirrorBytes, 0) {}
 
 uint32_t Gf1Card::mixingRate(int active) {
     if (active < 14) active = 14;
@@ -35,7 +35,7 @@ uint32_t Gf1Card::mixingRate(int active) {
 }
 
 Gf1MixInput Gf1Card::mixInput() {
-    return {voices, cardMemory.data(), activeVoices(), (resetReg & resetDacOn) && !(mixControl & mixLineOutOff)};
+    return {voices, memory(), activeVoices(), (resetReg & resetDacOn) && !(mixControl & mixLineOutOff), interpolation};
 }
 
 int Gf1Card::activeVoices() const {
@@ -65,8 +65,8 @@ void Gf1Card::write8(uint16_t offset, uint8_t value) {
         break;
     case gusDramData:
         beforeMixChange();  // the voices read the old byte until now
-        cardMemory[dramAddress & memoryMask] = value;
-        if ((dramAddress & memoryMask) < gf1mix::mirrorBytes) cardMemory[memorySize + (dramAddress & memoryMask)] = value;
+        memoryAt(dramAddress & memoryMask) = value;
+        if ((dramAddress & memoryMask) < gf1mix::mirrorBytes) memoryAt(memorySize + (dramAddress & memoryMask)) = value;
         break;
     default: break;  // interrupt/DMA latches, register control, MIDI: nothing to model
     }
@@ -100,7 +100,7 @@ uint8_t Gf1Card::in8(uint16_t port) {
         if (reg == regDmaControl) dmaControl &= ~dmaIrqPending;  // reading acknowledges the DMA interrupt
         return isWordRegister(reg) ? static_cast<uint8_t>(v >> 8) : static_cast<uint8_t>(v);
     }
-    case gusDramData: return cardMemory[dramAddress & memoryMask];
+    case gusDramData: return memoryAt(dramAddress & memoryMask);
     default: return 0xFF;  // nothing answers here
     }
 }

@@ -98,14 +98,18 @@ public:
     // in percent (100 as mixed, 0 mono, 200 the difference of the sides doubled),
     // both on the mix before the output's knee; and how voices read between
     // their samples (the voice mixer's modes; linear is the chip's).
-    enum class Interpolation : uint8_t { none, linear, cubic, sinc };
+    using Interpolation = gf1mix::Interpolation;
     void setOutputRate(uint32_t hz) { outRate = hz; }
     uint32_t outputFrameRate() const { return outRate; }
     void setOutputShape(uint32_t gainQ16, uint32_t separationPercent) {
         outputGain = gainQ16;
         separation = separationPercent;
     }
-    void setInterpolation(Interpolation mode) { interpolation = mode; }
+    void setInterpolation(Interpolation mode) {
+        beforeMixChange();  // what was mixed so far stays as it was read
+        settleVoices();
+        interpolation = mode;
+    }
     Interpolation interpolationMode() const { return interpolation; }
 
     // The mixing rate for the given number of active voices (14..32).
@@ -117,7 +121,7 @@ public:
         settleVoice(v);
         return voices[v];
     }
-    const uint8_t* memory() const { return cardMemory.data(); }
+    const uint8_t* memory() const { return cardMemory.data() + gf1mix::guardBytes; }
     uint64_t cardFramesMixed() const { return mixer.framesMixed(); }
 
 private:
@@ -146,7 +150,9 @@ private:
     void applyReplayedWrites();
 
     uint16_t base;
-    std::vector<uint8_t> cardMemory;  // memorySize bytes, then a mirror of the first few (gf1_mix.h)
+    // guardBytes of zeros, memorySize bytes, then a mirror of the first few (gf1_mix.h).
+    std::vector<uint8_t> cardMemory;
+    uint8_t& memoryAt(uint32_t address) { return cardMemory[gf1mix::guardBytes + address]; }
     Gf1Voice voices[voiceSlots];
 
     uint8_t selectedVoice = 0;

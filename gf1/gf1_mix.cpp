@@ -65,6 +65,50 @@ struct GainTables {
 };
 const GainTables gains;
 
+// The player's tap tables (gf1_mix.h): weights for taps -3..+4 at phase
+// p / 512 past the address, each phase rounded to sum exactly 16384.
+struct TapTables {
+    alignas(32) int16_t cubic[gf1mix::tapPhases * gf1mix::tapCount];
+    alignas(32) int16_t sinc[gf1mix::tapPhases * gf1mix::tapCount];
+    static double besselI0(double x) {
+        double sum = 1, term = 1;
+        for (int k = 1; k < 40; ++k) {
+            term *= (x / (2 * k)) * (x / (2 * k));
+            sum += term;
+        }
+        return sum;
+    }
+    static double catmullRom(double t) {
+        const double a = std::abs(t);
+        return a < 1 ? 1.5 * a * a * a - 2.5 * a * a + 1 : a < 2 ? -0.5 * a * a * a + 2.5 * a * a - 4 * a + 2 : 0;
+    }
+    // Cut off at half the sample rate, over 8 samples, Kaiser beta 7: the
+    // images of a tone at 1/16 of the sample rate fall 85 dB under it.
+    static double windowedSinc(double t) {
+        constexpr double half = gf1mix::tapCount / 2.0, beta = 7.0;
+        if (std::abs(t) >= half) return 0;
+        const double pi = std::acos(-1.0), r = t / half;
+        const double sinc = t == 0 ? 1 : std::sin(pi * t) / (pi * t);
+        return sinc * besselI0(beta * std::sqrt(1 - r * r)) / besselI0(beta);
+    }
+    static void fill(int16_t* table, double (*kernel)(double)) {
+        for (int p = 0; p < gf1mix::tapPhases; ++p) {
+            const double frac = p / double(gf1mix::tapPhases);
+            double w[gf1mix::tapCount], sum = 0;
+            for (int k = 0; k < gf1mix::tapCount; ++k) sum += w[k] = kernel(k - gf1mix::tapsBefore - frac);
+            int total = 0, centre = gf1mix::tapsBefore + (frac >= 0.5);
+            for (int k = 0; k < gf1mix::tapCount; ++k)
+                total += table[p * gf1mix::tapCount + k] = static_cast<int16_t>(std::lround(16384 * w[k] / sum));
+            table[p * gf1mix::tapCount + centre] = static_cast<int16_t>(table[p * gf1mix::tapCount + centre] + 16384 - total);
+        }
+    }
+    TapTables() {
+        fill(cubic, catmullRom);
+        fill(sinc, windowedSinc);
+    }
+};
+const TapTables taps;
+
 bool running(const Gf1Voice& v) { return !(v.control & (voiceStopped | voiceStop)); }
 bool ramping(const Gf1Voice& v) { return !(v.rampControl & (rampStopped | rampStop)); }
 bool wide(const Gf1Voice& v) { return v.control & voice16Bit; }
@@ -85,8 +129,22 @@ uint64_t increment(const Gf1Voice& v) { return uint64_t{v.frequency} >> 1 << 16 
 int64_t full(uint32_t position20_9) { return int64_t{position20_9} << 16; }
 uint32_t rampInterval(const Gf1Voice& v) { return 1u << (3 * (v.rampRate >> 6)); }  // every 1, 8, 64, 512 frames
 
-int32_t sampleAt(const uint8_t* mem, const Gf1Voice& v) {
-    return wide(v) ? gf1mix::sample16(mem, v.position) : gf1mix::sample8(mem, v.position);
+using gf1mix::Interpolation;
+
+// The voice's sample at the 20.9 position `at` in the given mode.
+int32_t sampleIn(const uint8_t* mem, bool isWide, uint32_t at, Interpolation mode) {
+    switch (mode) {
+    case Interpolation::none: return isWide ? gf1mix::nearest16(mem, at) : gf1mix::nearest8(mem, at);
+    case Interpolation::linear: return isWide ? gf1mix::sample16(mem, at) : gf1mix::sample8(mem, at);
+    default: {
+        const int16_t* table = gf1mix::tapTable(mode);
+        return isWide ? gf1mix::tapped16(mem, at, table) : gf1mix::tapped8(mem, at, table);
+    }
+    }
+}
+
+int32_t sampleAt(const uint8_t* mem, const Gf1Voice& v, Interpolation mode) {
+    return sampleIn(mem, wide(v), v.position, mode);
 }
 
 // The position's move on one frame, loop end included.
@@ -170,8 +228,8 @@ int64_t rightGain(const Gf1Voice& v) {
 
 // One frame exactly as the card plays it: output, then the position's move,
 // then the ramp.
-void stepFrame(const uint8_t* mem, Gf1Voice& v, int64_t* acc) {
-    const int64_t s = sampleAt(mem, v);
+void stepFrame(const uint8_t* mem, Gf1Voice& v, int64_t* acc, Interpolation mode) {
+    const int64_t s = sampleAt(mem, v, mode);
     acc[0] += s * leftGain(v);
     acc[1] += s * rightGain(v);
     if (running(v)) advanceOneFrame(v);
@@ -208,36 +266,78 @@ void moveStraight(Gf1Voice& v, uint32_t n) {
 }
 
 using Kernel = void (*)(const uint8_t*, uint64_t, uint64_t, uint32_t, int64_t, int64_t, int64_t*);
+using TapKernel = void (*)(const uint8_t*, uint64_t, uint64_t, uint32_t, int64_t, int64_t, int64_t*, const int16_t*);
 
 struct Kernels {
     Kernel forward8 = gf1mix::addForward8, forward16 = gf1mix::addForward16;
     Kernel forward8Avx2 = nullptr, forward16Avx2 = nullptr;
+    Kernel nearest8Avx2 = nullptr, nearest16Avx2 = nullptr;
+    TapKernel tapped8Avx2 = nullptr, tapped16Avx2 = nullptr;
     void (*scale)(const int64_t*, int32_t*, size_t) = gf1mix::scaleMix;
     Kernels() {
         if (gf1mix::haveAvx2()) {
             scale = gf1mix::scaleMixAvx2;
             forward8Avx2 = gf1mix::addForward8Avx2;
             forward16Avx2 = gf1mix::addForward16Avx2;
+            nearest8Avx2 = gf1mix::addNearest8Avx2;
+            nearest16Avx2 = gf1mix::addNearest16Avx2;
+            tapped8Avx2 = gf1mix::addTapped8Avx2;
+            tapped16Avx2 = gf1mix::addTapped16Avx2;
         }
     }
 };
 const Kernels kernels;
 
-void addStretch(const uint8_t* mem, const Gf1Voice& v, uint32_t n, int64_t* acc) {
+template <bool Wide, bool Backward>
+void addStraightIn(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right,
+                   int64_t* acc, Interpolation mode) {
+    for (uint32_t f = 0; f < n; ++f) {
+        const int64_t s = sampleIn(mem, Wide, static_cast<uint32_t>(pos >> 16), mode);
+        acc[2 * f] += s * left;
+        acc[2 * f + 1] += s * right;
+        pos = Backward ? pos - inc : pos + inc;
+    }
+}
+
+void addStretch(const uint8_t* mem, const Gf1Voice& v, uint32_t n, int64_t* acc, Interpolation mode) {
     const int64_t left = leftGain(v), right = rightGain(v);
     if (left == 0 && right == 0) return;  // adds exactly nothing
     const bool backward = running(v) && (v.control & voiceDecreasing);
     // A voice that does not move reads one position: a stretch of its own.
     const uint64_t inc = running(v) ? increment(v) : 0;
+    const uint64_t pos = fullPosition(v);
     if (backward) {
-        (wide(v) ? gf1mix::addBackward16 : gf1mix::addBackward8)(mem, fullPosition(v), inc, n, left, right, acc);
+        if (mode == Interpolation::linear)
+            (wide(v) ? gf1mix::addBackward16 : gf1mix::addBackward8)(mem, pos, inc, n, left, right, acc);
+        else if (wide(v)) addStraightIn<true, true>(mem, pos, inc, n, left, right, acc, mode);
+        else addStraightIn<false, true>(mem, pos, inc, n, left, right, acc, mode);
         return;
     }
-    Kernel k = wide(v) ? kernels.forward16 : kernels.forward8;
-    Kernel fast = wide(v) ? kernels.forward16Avx2 : kernels.forward8Avx2;
     constexpr int64_t multiplierReach = int64_t{1} << 31;
-    if (fast && left < multiplierReach && right < multiplierReach) k = fast;
-    k(mem, fullPosition(v), inc, n, left, right, acc);
+    const bool fastGains = left < multiplierReach && right < multiplierReach;
+    switch (mode) {
+    case Interpolation::linear: {
+        Kernel k = wide(v) ? kernels.forward16 : kernels.forward8;
+        Kernel fast = wide(v) ? kernels.forward16Avx2 : kernels.forward8Avx2;
+        if (fast && fastGains) k = fast;
+        k(mem, pos, inc, n, left, right, acc);
+        return;
+    }
+    case Interpolation::none: {
+        Kernel k = wide(v) ? gf1mix::addNearest16 : gf1mix::addNearest8;
+        Kernel fast = wide(v) ? kernels.nearest16Avx2 : kernels.nearest8Avx2;
+        if (fast && fastGains) k = fast;
+        k(mem, pos, inc, n, left, right, acc);
+        return;
+    }
+    default: {
+        TapKernel k = wide(v) ? gf1mix::addTapped16 : gf1mix::addTapped8;
+        TapKernel fast = wide(v) ? kernels.tapped16Avx2 : kernels.tapped8Avx2;
+        if (fast && fastGains) k = fast;
+        k(mem, pos, inc, n, left, right, acc, gf1mix::tapTable(mode));
+        return;
+    }
+    }
 }
 
 // A ramp without loop (the driver's) over `frames` frames in closed form: it
@@ -323,7 +423,7 @@ void moveOver(Gf1Voice& v, uint32_t frames) {
 // its output is exactly zero whatever its gain. Checked only for voices that
 // stand still or loop forwards over a short reach, such as the voices the
 // driver parks on the zero bytes at address 0.
-bool readsOnlyZeros(const uint8_t* mem, const Gf1Voice& v) {
+bool readsOnlyZeros(const uint8_t* mem, const Gf1Voice& v, Interpolation mode) {
     constexpr uint32_t shortReach = 64;  // bytes
     uint32_t low = v.position, high = v.position;
     if (running(v)) {
@@ -331,7 +431,11 @@ bool readsOnlyZeros(const uint8_t* mem, const Gf1Voice& v) {
         low = std::min(low, v.loopStart);
         high = std::max(high, v.end);
     }
-    uint32_t first = low >> 9, last = (high >> 9) + 1;  // the interpolation reads one sample on
+    // The interpolation reads one sample on (linear), or the taps' reach.
+    const bool tapped = mode == Interpolation::cubic || mode == Interpolation::sinc;
+    const uint32_t before = tapped ? gf1mix::tapsBefore : 0, after = tapped ? gf1mix::tapCount - gf1mix::tapsBefore : 1;
+    if ((low >> 9) < before) return false;
+    uint32_t first = (low >> 9) - before, last = (high >> 9) + after;
     if (wide(v)) {
         if (last >= 0x80000) return false;
         first *= 2;
@@ -343,9 +447,9 @@ bool readsOnlyZeros(const uint8_t* mem, const Gf1Voice& v) {
     return true;
 }
 
-bool silentThroughout(const uint8_t* mem, const Gf1Voice& v) {
+bool silentThroughout(const uint8_t* mem, const Gf1Voice& v, Interpolation mode) {
     if (!ramping(v) && leftGain(v) == 0 && rightGain(v) == 0) return true;
-    return readsOnlyZeros(mem, v);
+    return readsOnlyZeros(mem, v, mode);
 }
 
 // A ramp without loop that steps on every frame (the driver's fades): frame j
@@ -354,7 +458,7 @@ bool silentThroughout(const uint8_t* mem, const Gf1Voice& v) {
 bool rampsEveryFrame(const Gf1Voice& v) { return ramping(v) && !(v.rampControl & (rampLoop | rampBidirectional)) && rampInterval(v) == 1; }
 
 // `n` frames of such a ramp, none of whose steps ends it, moving straight.
-void addRampStretch(const uint8_t* mem, Gf1Voice& v, uint32_t n, int64_t* acc) {
+void addRampStretch(const uint8_t* mem, Gf1Voice& v, uint32_t n, int64_t* acc, Interpolation mode) {
     const int32_t panL = v.finePan <= 64 ? gains.finePanLeft[v.finePan] : gains.panLeft[v.pan];
     const int32_t panR = v.finePan <= 64 ? gains.finePanRight[v.finePan] : gains.panRight[v.pan];
     const int step = (v.rampControl & rampDown) ? -(v.rampRate & 0x3F) : (v.rampRate & 0x3F);
@@ -364,7 +468,7 @@ void addRampStretch(const uint8_t* mem, Gf1Voice& v, uint32_t n, int64_t* acc) {
     int vol = v.volume >> 4;
     for (uint32_t j = 0; j < n; ++j) {
         const uint32_t at = static_cast<uint32_t>(pos >> 16);
-        const int64_t s = wide(v) ? gf1mix::sample16(mem, at) : gf1mix::sample8(mem, at);
+        const int64_t s = sampleIn(mem, wide(v), at, mode);
         const int64_t g = gains.volume[vol];
         acc[2 * j] += s * (g * panL);
         acc[2 * j + 1] += s * (g * panR);
@@ -376,8 +480,8 @@ void addRampStretch(const uint8_t* mem, Gf1Voice& v, uint32_t n, int64_t* acc) {
     v.rampWait = 0;
 }
 
-void mixVoice(const uint8_t* mem, Gf1Voice& v, int64_t* acc, uint32_t frames) {
-    if (silentThroughout(mem, v)) {
+void mixVoice(const uint8_t* mem, Gf1Voice& v, int64_t* acc, uint32_t frames, Interpolation mode) {
+    if (silentThroughout(mem, v, mode)) {
         moveOver(v, frames);
         rampOver(v, frames);
         return;
@@ -386,7 +490,7 @@ void mixVoice(const uint8_t* mem, Gf1Voice& v, int64_t* acc, uint32_t frames) {
     while (f < frames) {
         const uint32_t n = std::min({frames - f, framesBeforeLoopPoint(v), framesBeforeRampStep(v)});
         if (n) {
-            addStretch(mem, v, n, acc + 2 * size_t{f});
+            addStretch(mem, v, n, acc + 2 * size_t{f}, mode);
             moveStraight(v, n);
             if (ramping(v)) v.rampWait = static_cast<uint16_t>(v.rampWait + n);  // the ramp waits
             f += n;
@@ -396,12 +500,12 @@ void mixVoice(const uint8_t* mem, Gf1Voice& v, int64_t* acc, uint32_t frames) {
             const uint64_t beforeEnd = stepsToRampEnd(v) - 1;  // steps that leave it running
             const uint32_t r = static_cast<uint32_t>(std::min<uint64_t>({frames - f, framesBeforeLoopPoint(v), beforeEnd}));
             if (r) {
-                addRampStretch(mem, v, r, acc + 2 * size_t{f});
+                addRampStretch(mem, v, r, acc + 2 * size_t{f}, mode);
                 f += r;
                 continue;
             }
         }
-        stepFrame(mem, v, acc + 2 * size_t{f});  // the frame where the event falls
+        stepFrame(mem, v, acc + 2 * size_t{f}, mode);  // the frame where the event falls
         ++f;
     }
 }
@@ -432,6 +536,33 @@ void addBackward8(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t 
 void addBackward16(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
     addStraight<true, true>(m, p, i, n, l, r, a);
 }
+
+void addNearest8(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+    addStraightIn<false, false>(m, p, i, n, l, r, a, Interpolation::none);
+}
+void addNearest16(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+    addStraightIn<true, false>(m, p, i, n, l, r, a, Interpolation::none);
+}
+template <bool Wide>
+void addTappedPortable(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right,
+                       int64_t* acc, const int16_t* table) {
+    for (uint32_t f = 0; f < n; ++f) {
+        const uint32_t at = static_cast<uint32_t>(pos >> 16);
+        const int64_t s = Wide ? tapped16(mem, at, table) : tapped8(mem, at, table);
+        acc[2 * f] += s * left;
+        acc[2 * f + 1] += s * right;
+        pos += inc;
+    }
+}
+void addTapped8(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a,
+                const int16_t* t) {
+    addTappedPortable<false>(m, p, i, n, l, r, a, t);
+}
+void addTapped16(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a,
+                 const int16_t* t) {
+    addTappedPortable<true>(m, p, i, n, l, r, a, t);
+}
+const int16_t* tapTable(Interpolation mode) { return mode == Interpolation::cubic ? taps.cubic : taps.sinc; }
 
 void scaleMix(const int64_t* acc, int32_t* mix, size_t samples) {
     for (size_t i = 0; i < samples; ++i) mix[i] = static_cast<int32_t>((acc[i] * masterGainTimes8) >> (31 + 3));
@@ -528,7 +659,7 @@ void Gf1VoiceMixer::settleVoice(const Gf1MixInput& in, int vi) {
     owedFrames[vi] = 0;
     if (inSum) {  // the owed frames are the last `frames` before the cursor, within the window
         const size_t at = 2 * static_cast<size_t>(sumCursor - frames - windowStart);
-        mixVoice(in.memory, in.voices[vi], accumulator.data() + at, frames);
+        mixVoice(in.memory, in.voices[vi], accumulator.data() + at, frames, in.interpolation);
         return;
     }
     moveOver(in.voices[vi], frames);

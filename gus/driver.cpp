@@ -47,10 +47,11 @@ constexpr uint8_t voiceRunLooped = voiceLoop;  // running (stop bits clear), for
 constexpr uint8_t rampUp = 0;                   // running, increasing, no loop
 constexpr uint8_t rampRateFastest = 0x1F;  // update every frame, step 31: a full ramp in about 2 ms
 constexpr uint8_t rampRateSteepest = 0x3F; // player profile: step 63, the whole range in about 1 ms
-// Player profile (gentleDeclick): fades down by 11 of the 12-bit volume's steps
-// of 0.0235 dB a frame, 2.9 % of the level, so a cut leaves no step above 3 %:
-// -40 dB in 3.5 ms, the driver's silence in 5.4 ms.
-constexpr uint8_t rampRateGentleDown = 0x0B;
+// Player profile (gentleDeclick): ramps by 11 of the 12-bit volume's steps of
+// 0.0235 dB a frame, 2.9 % of the level, so a cut or a restart leaves no step
+// above 3 %: a fade falls 40 dB in 3.5 ms and reaches the driver's silence in
+// 5.4 ms; a note rises to half its level within 0.6 ms of its end level.
+constexpr uint8_t rampRateGentle = 0x0B;
 constexpr uint8_t timer1Count = 206;       // 256 - 50: 50 x 80 us = 4 ms
 constexpr int32_t interruptUnits = 100;    // 4 ms in 40-us units
 
@@ -406,7 +407,7 @@ void rampVoiceVolume(int voice, uint16_t target) {
     const uint8_t current = static_cast<uint8_t>(readRegister16(regReadVolume) >> 8);
     const uint8_t top = static_cast<uint8_t>(target >> 8);
     uint8_t rate = musicProfile.quickRamps ? rampRateSteepest : rampRateFastest;
-    if (musicProfile.gentleDeclick && current > top) rate = rampRateGentleDown;
+    if (musicProfile.gentleDeclick) rate = rampRateGentle;
     setRegister8(regRampRate, rate);
     if (current > top) {
         setRegister8(regRampEnd, current);

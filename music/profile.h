@@ -97,7 +97,7 @@ struct PlayerProfile {
                                 // each shift (show: up to 0.12 % sharp)
     bool loopContinuation;      // the card holds the loop's continuation after its end, so
                                 // loops play as stored (show: patchLoopEnds in the module)
-    bool gentleDeclick;         // fades down ramp at no more than 3 % of the level a frame, the
+    bool gentleDeclick;         // volume ramps at no more than 3 % of the level a frame, the
                                 // restart fade 4 ms ahead of its note (show: quickRamps' 1 ms)
 };
 

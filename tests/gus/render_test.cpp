@@ -100,7 +100,9 @@ TEST(Render, ASampleWithoutLoopEndsInSilenceWithoutAClick) {
         ASSERT_GT(pcm.size() / 2, end + 4410) << c.name;
         const int body = level(pcm, (size_t(first) + end) / 2);
         EXPECT_GT(body, 100) << c.name;
-        for (size_t i = 0; i < end + 44; ++i) ASSERT_LE(level(pcm, i), body) << c.name << " at frame " << i;
+        // The sample's first step from silence rings by up to 9 % through the
+        // default interpolation (an 8-tap sinc, as openmpt123's), never more.
+        for (size_t i = 0; i < end + 44; ++i) ASSERT_LE(level(pcm, i), body * 110 / 100) << c.name << " at frame " << i;
         for (size_t i = end + 44; i < pcm.size() / 2; ++i) ASSERT_EQ(level(pcm, i), 0) << c.name << " at frame " << i;
     }
 }
