@@ -99,12 +99,13 @@ void uploadSample(uint32_t slot, uint32_t base) {
         return i >= sampleBytes ? uint8_t{0} : static_cast<uint8_t>(src[i] ^ (i % width == width - 1 ? 0x80 : 0));
     };
     if (musicProfile.loopContinuation) {
-        // The samples just before the first one read as silence (the free
-        // block between reservations holds whatever was there before).
+        // The samples just before the first one (the free block between
+        // reservations holds whatever was there before) repeat it, so the
+        // taps read no step into the sample's start.
         const uint32_t start = address;
         address = start - loopLead * width;
         setRegister8(regDramHigh, static_cast<uint8_t>(address >> 16));
-        for (uint32_t i = 0; i < loopLead * width; ++i) put(0);
+        for (uint32_t i = 0; i < loopLead * width; ++i) put(converted(i % width));
         setRegister8(regDramHigh, static_cast<uint8_t>(address >> 16));
     }
     for (uint64_t i = 0; i < static_cast<uint64_t>(count) * width; ++i) put(converted(i));

@@ -20,8 +20,8 @@ constexpr uint64_t cardBlocksFor(uint64_t length) { return reservedBlocks(cardBy
 
 // Player profile (loopContinuation): a looped sample on the card is followed
 // by loopLead + loopTail samples of its loop's continuation, and its voice
-// loops loopLead samples later than stored; loopLead samples of silence come
-// before each sample. Both cover the interpolation's reach on either side.
+// loops loopLead samples later than stored; loopLead copies of its first
+// sample come before it. Both cover the interpolation's reach on either side.
 constexpr uint32_t loopLead = 8, loopTail = 16;
 
 struct CardBlockSlot {

@@ -100,9 +100,9 @@ TEST(Render, ASampleWithoutLoopEndsInSilenceWithoutAClick) {
         ASSERT_GT(pcm.size() / 2, end + 4410) << c.name;
         const int body = level(pcm, (size_t(first) + end) / 2);
         EXPECT_GT(body, 100) << c.name;
-        // The sample's first step from silence rings by up to 9 % through the
-        // default interpolation (an 8-tap sinc, as openmpt123's), never more.
-        for (size_t i = 0; i < end + 44; ++i) ASSERT_LE(level(pcm, i), body * 110 / 100) << c.name << " at frame " << i;
+        // Band-limited, the fall to silence rings a little above the level just
+        // before it (openmpt123's default 0.2 %, the sinc here 0.3 %), no more.
+        for (size_t i = 0; i < end + 44; ++i) ASSERT_LE(level(pcm, i), body * 101 / 100) << c.name << " at frame " << i;
         for (size_t i = end + 44; i < pcm.size() / 2; ++i) ASSERT_EQ(level(pcm, i), 0) << c.name << " at frame " << i;
     }
 }
