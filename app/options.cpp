@@ -204,6 +204,9 @@ ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& 
             if (!value(v) || v.empty()) return fail("--export-assets needs a folder");
             result.command = Command::exportAssets;
             result.exportDir = v;
+        } else {
+            // An option in the table with no branch here: never dropped without a word.
+            return fail("option '" + std::string(arg) + "' is not handled" + line.seeHelp());
         }
     }
     if (result.command == Command::exportAssets) {

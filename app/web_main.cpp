@@ -17,6 +17,7 @@
 #include "platform/audio.h"
 #include "platform/web/page.h"
 #include "show/script.h"
+#include "show/show_length.h"
 #include "show/startup.h"
 #include "timeline/show_loop.h"
 
@@ -29,6 +30,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE uint32_t webShowEnd() {
     const TimelineEntry& end = showScript[scriptLength - 1];
     return end.order * 64u + end.row;
 }
+
+// The silent show's last frame: the page checks ?frame against it as it loads.
+extern "C" EMSCRIPTEN_KEEPALIVE uint32_t webSilentShowFrames() { return expectedShowFrames(false); }
 
 int main(int argc, char** argv) {
     std::vector<const char*> args{"morvik"};
