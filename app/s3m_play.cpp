@@ -63,7 +63,7 @@ void drawStatus(const std::string& path, size_t index, size_t count) {
     std::string files = count > 1 ? "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " : "";
     char line[256];
     std::snprintf(line, sizeof line, "%s%s  %s  %s / %s  [%s]%s", files.c_str(), shortName(path, 28).c_str(), position,
-                  clockText(double(song.position()) / rate).c_str(), clockText(song.lengthSeconds()).c_str(), meter(song.peakLevel()).c_str(),
+                  clockText(double(song.songTime()) / rate).c_str(), clockText(song.lengthSeconds()).c_str(), meter(song.peakLevel()).c_str(),
                   paused.load() ? "  paused" : "");
     // Within the terminal's width, so that the line never wraps onto a new one.
     std::string shown = line;

@@ -149,6 +149,7 @@ bool SongRun::start(const std::vector<uint8_t>& module, const SongSettings& want
         error = "--end-time " + clockText(wanted.endSeconds) + " comes before the start (" + clockText(startSeconds) + ")";
         return false;
     }
+    repeatsLeft = wanted.loops;
     startAt(index);
     return true;
 }
@@ -161,7 +162,7 @@ size_t SongRun::rowAt(uint64_t frame) const {
 
 void SongRun::startAt(size_t index) {
     InterruptsOff off;
-    const bool ok = musicStart(moduleBytes->data(), moduleBytes->size(), settings.loops ? musicLoopSong : 0,
+    const bool ok = musicStart(moduleBytes->data(), moduleBytes->size(), repeatsLeft ? musicLoopSong : 0,
                                playerProfile);
     if (!ok) {  // it loaded a moment ago; the card has the room it had
         endFrame = songFrame.load();
@@ -172,14 +173,14 @@ void SongRun::startAt(size_t index) {
     musicStartAt(from.place, firstOrder);
     if (playerProfile.exactTicks) startExactTicks();
 
-    // The plan: to the end of this pass, and the repeats asked for. Choice: a
+    // The plan: to the end of this pass, and the repeats still to come. Choice: a
     // song that ends stops at its measured end, where --info says and where
     // xmp's render ends (voices still sounding are cut there, not faded).
     uint64_t units = length.units - from.units;
     if (length.end == SongEnd::limit) units = longestSong;
     const uint64_t start = unitsToFrames(from.units);
-    uint64_t end = settings.loops < 0 ? forEver
-                                      : unitsToFrames(from.units + units + uint64_t(settings.loops) * repeatUnits);
+    uint64_t end =
+        repeatsLeft < 0 ? forEver : unitsToFrames(from.units + units + uint64_t(repeatsLeft) * repeatUnits);
     if (settings.playSeconds > 0) end = std::min(end, start + static_cast<uint64_t>(settings.playSeconds * sampleRate));
     if (settings.endSeconds > 0)
         end = std::min(end, std::max(start, static_cast<uint64_t>(settings.endSeconds * sampleRate)));
@@ -204,16 +205,45 @@ uint32_t SongRun::render(int16_t* out, uint32_t frames) {
     return n;
 }
 
+uint64_t SongRun::songTimeAt(uint64_t frame, int& passesEnded) const {
+    const uint64_t one = unitsToFrames(length.units), again = unitsToFrames(repeatUnits);
+    passesEnded = 0;
+    if (frame < one || again == 0) return std::min(frame, one);
+    passesEnded = static_cast<int>(1 + (frame - one) / again);
+    return one - again + (frame - one) % again;  // a further pass plays from the row the song comes back to
+}
+
+uint64_t SongRun::songTime() const {
+    int passes = 0;
+    return songTimeAt(songFrame.load(), passes);
+}
+
+void SongRun::seekTo(uint64_t target, int passesEnded) {
+    const uint64_t one = unitsToFrames(length.units), again = unitsToFrames(repeatUnits);
+    int left = repeatsLeft < 0 ? -1 : std::max(0, repeatsLeft - passesEnded);
+    if (target >= one) {
+        if (left == 0 || again == 0) {
+            endFrame = songFrame.load();  // past the end of the last pass: the song is over
+            return;
+        }
+        target = one - again + (target - one) % again;
+        if (left > 0) --left;
+    }
+    repeatsLeft = left;
+    startAt(rowAt(target));
+}
+
 void SongRun::seekOrders(int delta) {
     InterruptsOff off;
     if (rows.empty()) return;
-    const uint64_t at = songFrame.load();
+    int passes = 0;
+    const uint64_t at = songTimeAt(songFrame.load(), passes);
     size_t i = rowAt(at);
     if (delta > 0) {
         const uint16_t order = rows[i].place.order;
         while (i < rows.size() && rows[i].place.order == order) ++i;
         if (i == rows.size()) {
-            endFrame = at;  // past the last order: the song is over
+            seekTo(unitsToFrames(length.units), passes);  // on to the next pass, if there is one
             return;
         }
     } else {
@@ -226,16 +256,13 @@ void SongRun::seekOrders(int delta) {
         }
         i = first;
     }
-    startAt(i);
+    seekTo(unitsToFrames(rows[i].units), passes);
 }
 
 void SongRun::seekSeconds(double delta) {
     InterruptsOff off;
     if (rows.empty()) return;
-    const double target = static_cast<double>(songFrame.load()) + delta * sampleRate;
-    if (target >= static_cast<double>(unitsToFrames(length.units))) {
-        endFrame = songFrame.load();
-        return;
-    }
-    startAt(rowAt(target <= 0 ? 0 : static_cast<uint64_t>(target)));
+    int passes = 0;
+    const double target = static_cast<double>(songTimeAt(songFrame.load(), passes)) + delta * sampleRate;
+    seekTo(target <= 0 ? 0 : static_cast<uint64_t>(target), passes);
 }

@@ -42,13 +42,16 @@ public:
 
     // Moves by whole orders (the next pattern played, or the start of this one
     // and then the one before), or by seconds; the song plays on from there
-    // with its repeats. Past the end, the song is over.
+    // with the repeats it has left. Past the end of the last pass, the song is
+    // over.
     void seekOrders(int delta);
     void seekSeconds(double delta);
 
     uint32_t rate() const { return sampleRate; }
-    // Song time: frames from the subsong's first row (later passes count on).
+    // Frames from the subsong's first row to where the song stands: counting
+    // on through further passes (position), or within the pass (songTime).
     uint64_t position() const { return songFrame.load(); }
+    uint64_t songTime() const;
     // Where the plan ends, in the same frames; ~0 for a song played for ever.
     uint64_t planEnd() const { return endFrame.load(); }
     bool finished() const { return songFrame.load() >= endFrame.load(); }
@@ -64,6 +67,11 @@ private:
     // the plan counted from there.
     void startAt(size_t index);
     size_t rowAt(uint64_t frame) const;  // the last row first played at or before `frame`
+    // `frame` of position() as a time in the first pass, and the passes ended before it.
+    uint64_t songTimeAt(uint64_t frame, int& passesEnded) const;
+    // Starts again at `target`, a time in the first pass, with the repeats that
+    // are left after `passesEnded`; at or past the pass's end, the next pass.
+    void seekTo(uint64_t target, int passesEnded);
     uint64_t unitsToFrames(uint64_t units) const { return units * sampleRate / 25000; }
 
     const std::vector<uint8_t>* moduleBytes = nullptr;
@@ -74,6 +82,7 @@ private:
     SongLength length;
     std::vector<MappedRow> rows;  // every row of the first pass, as played
     uint64_t repeatUnits = 0;     // a further pass (--loop), 40-us units
+    int repeatsLeft = 0;          // passes to come after this one, -1 for ever
     std::atomic<uint64_t> songFrame{0}, endFrame{0};
     std::atomic<int> peak{0};
 };

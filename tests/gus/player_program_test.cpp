@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/music/module_writer.h"
+#include "square_song.h"
 #include "wav_reader.h"
 
 namespace fs = std::filesystem;
@@ -55,19 +55,6 @@ protected:
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
 };
-
-// A looped square note on row 0 of each pattern, loud enough to see.
-TestModule squareSong() {
-    TestModule m;
-    TestInstrument square{std::vector<uint8_t>(400)};
-    for (size_t i = 0; i < square.data.size(); ++i) square.data[i] = i % 40 < 20 ? 200 : 56;
-    square.looped = true;
-    square.loopEnd = 400;
-    m.instruments = {square};
-    m.patterns = {{TestCell{0, 0, 0x40, 1}}, {TestCell{0, 0, 0x50, 1}, TestCell{0, 1, 0x47, 1}}};
-    m.orders = {0, 1, 255};
-    return m;
-}
 
 double seconds(const std::vector<int16_t>& pcm, uint32_t rate) { return pcm.size() / 2.0 / rate; }
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/music/module_writer.h"
+#include "square_song.h"
 
 namespace fs = std::filesystem;
 
@@ -96,15 +96,7 @@ private:
 };
 
 std::string writeSong(const fs::path& path) {
-    TestModule m;
-    TestInstrument square{std::vector<uint8_t>(400)};
-    for (size_t i = 0; i < square.data.size(); ++i) square.data[i] = i % 40 < 20 ? 200 : 56;
-    square.looped = true;
-    square.loopEnd = 400;
-    m.instruments = {square};
-    m.patterns = {{TestCell{0, 0, 0x40, 1}}, {TestCell{0, 0, 0x50, 1}}};
-    m.orders = {0, 1, 255};
-    const std::vector<uint8_t> bytes = writeModule(m);
+    const std::vector<uint8_t> bytes = writeModule(squareSong());
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path.string();
 }
@@ -125,6 +117,8 @@ TEST(PlayerTerminal, StatusLineAndKeysAndTheTerminalAfterwards) {
         EXPECT_TRUE(run.waitFor("[2/2] second.s3m")) << run.screen;
         run.type("p");
         EXPECT_TRUE(run.waitFor("[1/2] first.s3m")) << run.screen;
+        run.type("\033[C\033[C");  // past the last pattern: the song is over, the next one plays
+        EXPECT_TRUE(run.waitFor("[2/2] second.s3m")) << run.screen;
         run.type("q");
         EXPECT_EQ(run.status(), 0) << run.screen;
         EXPECT_EQ(run.lineModes(), tcflag_t{ICANON | ECHO}) << "the terminal's line editing is back";
