@@ -48,10 +48,10 @@ constexpr uint8_t rampUp = 0;                   // running, increasing, no loop
 constexpr uint8_t rampRateFastest = 0x1F;  // update every frame, step 31: a full ramp in about 2 ms
 constexpr uint8_t rampRateSteepest = 0x3F; // player profile: step 63, the whole range in about 1 ms
 // Player profile (gentleDeclick): ramps by 11 of the 12-bit volume's steps of
-// 0.0235 dB a frame, 2.9 % of the level, so a cut or a restart leaves no step
-// above 3 %: a fade falls 40 dB in 3.5 ms and reaches the driver's silence in
-// 5.4 ms; a note rises to half its level within 0.6 ms of its end level.
+// 0.0235 dB a frame, 2.9 % of the level, over at most 31 dB (gentleReach), so
+// a cut or a restart leaves no step above 3 % and takes 2.7 ms.
 constexpr uint8_t rampRateGentle = 0x0B;
+constexpr uint8_t gentleReach = 82;  // in the volume's top byte: 82 x 16 steps, 30.8 dB (2.9 %)
 constexpr uint8_t timer1Count = 206;       // 256 - 50: 50 x 80 us = 4 ms
 constexpr int32_t interruptUnits = 100;    // 4 ms in 40-us units
 
@@ -289,9 +289,8 @@ void startExactTicks() {
     setRegister8(regTimerControl, 0);  // timer 1 no longer interrupts
     exactClock = ExactClock{};
     exactClock.on = true;
-    // 1 ms, the steepest ramp's length; 4 ms for the gentle fade (45 dB down
-    // when the new note starts).
-    exactClock.lead = voiceMixingRate() * (musicProfile.gentleDeclick ? 4 : 1) / 1000;
+    // 1 ms, the steepest ramp's length; 3 ms for the gentle fade's 2.7 ms.
+    exactClock.lead = voiceMixingRate() * (musicProfile.gentleDeclick ? 3 : 1) / 1000;
     for (uint16_t& p : pendingVolume) p = 0;
     // The first tick at once: nothing sounds yet, so there is nothing to fade
     // out, and the first notes start at their level rather than ramping to it.
@@ -404,10 +403,21 @@ void setVoiceVolume(int voice) {
 void rampVoiceVolume(int voice, uint16_t target) {
     selectVoice(static_cast<uint8_t>(voice));
     setRegister8(regRampControl, rampStop);
-    const uint8_t current = static_cast<uint8_t>(readRegister16(regReadVolume) >> 8);
-    const uint8_t top = static_cast<uint8_t>(target >> 8);
+    uint8_t current = static_cast<uint8_t>(readRegister16(regReadVolume) >> 8);
+    uint8_t top = static_cast<uint8_t>(target >> 8);
     uint8_t rate = musicProfile.quickRamps ? rampRateSteepest : rampRateFastest;
-    if (musicProfile.gentleDeclick) rate = rampRateGentle;
+    if (musicProfile.gentleDeclick) {
+        rate = rampRateGentle;
+        // Below 31 dB under the level a step is 2.9 % of it at most: a rise
+        // starts there, and a fall ends there (the next half tick writes the
+        // target), so neither spends its time where nothing is heard.
+        if (current + gentleReach < top) {
+            current = static_cast<uint8_t>(top - gentleReach);
+            setRegister16(regVolume, static_cast<uint16_t>(current << 8));
+        } else if (top + gentleReach < current) {
+            top = static_cast<uint8_t>(current - gentleReach);
+        }
+    }
     setRegister8(regRampRate, rate);
     if (current > top) {
         setRegister8(regRampEnd, current);

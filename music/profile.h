@@ -97,8 +97,9 @@ struct PlayerProfile {
                                 // each shift (show: up to 0.12 % sharp)
     bool loopContinuation;      // the card holds the loop's continuation after its end, so
                                 // loops play as stored (show: patchLoopEnds in the module)
-    bool gentleDeclick;         // volume ramps at no more than 3 % of the level a frame, the
-                                // restart fade 4 ms ahead of its note (show: quickRamps' 1 ms)
+    bool gentleDeclick;         // volume ramps at no more than 3 % of the level a frame over
+                                // 31 dB, the restart fade 3 ms ahead of its note (show: the
+                                // chip's ramps to the end, quickRamps' 1 ms)
 };
 
 extern const PlayerProfile showProfile;

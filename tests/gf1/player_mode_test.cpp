@@ -133,20 +133,21 @@ TEST_F(PlayerModeTest, PlayerProfileFadesARestartJustBeforeTheNote) {
         EXPECT_EQ(fadeAt, quick ? 4 : 3) << (quick ? "player" : "show");
         EXPECT_EQ(card.voice(0).rampRate, quick ? 0x0B : 0x1F);
         // The ramp from the top of the driver's range down to silence takes
-        // about 5.4 ms (player, 2.9 % of the level a frame) or 2 ms (show).
+        // about 2.7 ms (player: 31 dB at 2.9 % of the level a frame; the next
+        // half tick writes the silence) or 2 ms (show).
         int frames = 0;
         std::vector<int16_t> out(2);
         while (!(card.voice(0).rampControl & 1) && frames < 1000) {
             card.render(out.data(), 1);
             ++frames;
         }
-        if (quick) EXPECT_NEAR(frames, 238, 2);
+        if (quick) EXPECT_NEAR(frames, 120, 2);
         else EXPECT_GT(frames, 60);
     }
 }
 TEST_F(PlayerModeTest, PlayerProfileTicksLastWholeSamplesFromTheFirstSample) {
     // Speed 1, so every tick enters a row: the row changes mark the ticks (each
-    // engine tick comes 4 ms, 176 frames, before its changes reach the voices).
+    // engine tick comes 3 ms, 132 frames, before its changes reach the voices).
     // openmpt123 and xmp count a tick as 44100 x 2.5 / tempo samples rounded down.
     const CardHooks saved = cardHooks;
     cardHooks = {[] { return true; }, [] {},
@@ -179,7 +180,7 @@ TEST_F(PlayerModeTest, PlayerProfileTicksLastWholeSamplesFromTheFirstSample) {
             }
         }
         ASSERT_GE(changes.size(), 30u) << int(c.tempo);
-        EXPECT_EQ(changes[1], c.samples - 176) << int(c.tempo);
+        EXPECT_EQ(changes[1], c.samples - 132) << int(c.tempo);
         for (size_t i = 2; i < changes.size(); ++i) ASSERT_EQ(changes[i] - changes[i - 1], c.samples) << int(c.tempo);
         // The song's measured length counts the same ticks.
         ASSERT_TRUE(musicStart(module.data(), module.size(), 0, playerProfile));
