@@ -21,6 +21,7 @@
 #include "gf1/gf1_mix.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -67,13 +68,20 @@ const GainTables gains;
 
 // The player's tap tables (gf1_mix.h): weights for taps -3..+4 at phase
 // p / 512 past the address, each phase rounded to sum exactly 16384.
-struct TapTables {
-    alignas(32) int16_t cubic[gf1mix::tapPhases * gf1mix::tapCount];
-    alignas(32) int16_t sinc[gf1mix::tapPhases * gf1mix::tapCount];
+struct TapTable {
+    alignas(32) int16_t weights[gf1mix::tapPhases * gf1mix::tapCount];
+    // The series of I0: sum over k of ((x / 2)^k / k!)^2; 24 terms reach the
+    // double's precision for x up to beta.
     static double besselI0(double x) {
+        static constexpr auto inverseSquares = [] {
+            std::array<double, 25> r{};
+            for (int k = 1; k < 25; ++k) r[k] = 1.0 / (double(k) * k);
+            return r;
+        }();
+        const double q = x * x / 4;
         double sum = 1, term = 1;
-        for (int k = 1; k < 40; ++k) {
-            term *= (x / (2 * k)) * (x / (2 * k));
+        for (int k = 1; k < 25; ++k) {
+            term *= q * inverseSquares[k];
             sum += term;
         }
         return sum;
@@ -87,9 +95,10 @@ struct TapTables {
     static double windowedSinc(double t) {
         constexpr double half = gf1mix::tapCount / 2.0, beta = 7.0;
         if (std::abs(t) >= half) return 0;
+        static const double atEdge = besselI0(beta);
         const double pi = std::acos(-1.0), r = t / half;
         const double sinc = t == 0 ? 1 : std::sin(pi * t) / (pi * t);
-        return sinc * besselI0(beta * std::sqrt(1 - r * r)) / besselI0(beta);
+        return sinc * besselI0(beta * std::sqrt(1 - r * r)) / atEdge;
     }
     static void fill(int16_t* table, double (*kernel)(double)) {
         for (int p = 0; p < gf1mix::tapPhases; ++p) {
@@ -102,12 +111,8 @@ struct TapTables {
             table[p * gf1mix::tapCount + centre] = static_cast<int16_t>(table[p * gf1mix::tapCount + centre] + 16384 - total);
         }
     }
-    TapTables() {
-        fill(cubic, catmullRom);
-        fill(sinc, windowedSinc);
-    }
+    explicit TapTable(double (*kernel)(double)) { fill(weights, kernel); }
 };
-const TapTables taps;
 
 bool running(const Gf1Voice& v) { return !(v.control & (voiceStopped | voiceStop)); }
 bool ramping(const Gf1Voice& v) { return !(v.rampControl & (rampStopped | rampStop)); }
@@ -299,6 +304,37 @@ void addStraightIn(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, i
     }
 }
 
+// Frames moving forwards in the given mode, through the fastest kernel that
+// adds exactly what the portable one adds.
+void addForwardIn(const uint8_t* mem, bool isWide, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right,
+                  int64_t* acc, Interpolation mode) {
+    constexpr int64_t multiplierReach = int64_t{1} << 31;
+    const bool fastGains = left < multiplierReach && right < multiplierReach;
+    switch (mode) {
+    case Interpolation::linear: {
+        Kernel k = isWide ? kernels.forward16 : kernels.forward8;
+        Kernel fast = isWide ? kernels.forward16Avx2 : kernels.forward8Avx2;
+        if (fast && fastGains) k = fast;
+        k(mem, pos, inc, n, left, right, acc);
+        return;
+    }
+    case Interpolation::none: {
+        Kernel k = isWide ? gf1mix::addNearest16 : gf1mix::addNearest8;
+        Kernel fast = isWide ? kernels.nearest16Avx2 : kernels.nearest8Avx2;
+        if (fast && fastGains) k = fast;
+        k(mem, pos, inc, n, left, right, acc);
+        return;
+    }
+    default: {
+        TapKernel k = isWide ? gf1mix::addTapped16 : gf1mix::addTapped8;
+        TapKernel fast = isWide ? kernels.tapped16Avx2 : kernels.tapped8Avx2;
+        if (fast && fastGains) k = fast;
+        k(mem, pos, inc, n, left, right, acc, gf1mix::tapTable(mode));
+        return;
+    }
+    }
+}
+
 void addStretch(const uint8_t* mem, const Gf1Voice& v, uint32_t n, int64_t* acc, Interpolation mode) {
     const int64_t left = leftGain(v), right = rightGain(v);
     if (left == 0 && right == 0) return;  // adds exactly nothing
@@ -313,31 +349,7 @@ void addStretch(const uint8_t* mem, const Gf1Voice& v, uint32_t n, int64_t* acc,
         else addStraightIn<false, true>(mem, pos, inc, n, left, right, acc, mode);
         return;
     }
-    constexpr int64_t multiplierReach = int64_t{1} << 31;
-    const bool fastGains = left < multiplierReach && right < multiplierReach;
-    switch (mode) {
-    case Interpolation::linear: {
-        Kernel k = wide(v) ? kernels.forward16 : kernels.forward8;
-        Kernel fast = wide(v) ? kernels.forward16Avx2 : kernels.forward8Avx2;
-        if (fast && fastGains) k = fast;
-        k(mem, pos, inc, n, left, right, acc);
-        return;
-    }
-    case Interpolation::none: {
-        Kernel k = wide(v) ? gf1mix::addNearest16 : gf1mix::addNearest8;
-        Kernel fast = wide(v) ? kernels.nearest16Avx2 : kernels.nearest8Avx2;
-        if (fast && fastGains) k = fast;
-        k(mem, pos, inc, n, left, right, acc);
-        return;
-    }
-    default: {
-        TapKernel k = wide(v) ? gf1mix::addTapped16 : gf1mix::addTapped8;
-        TapKernel fast = wide(v) ? kernels.tapped16Avx2 : kernels.tapped8Avx2;
-        if (fast && fastGains) k = fast;
-        k(mem, pos, inc, n, left, right, acc, gf1mix::tapTable(mode));
-        return;
-    }
-    }
+    addForwardIn(mem, wide(v), pos, inc, n, left, right, acc, mode);
 }
 
 // A ramp without loop (the driver's) over `frames` frames in closed form: it
@@ -466,6 +478,27 @@ void addRampStretch(const uint8_t* mem, Gf1Voice& v, uint32_t n, int64_t* acc, I
     const uint64_t inc = running(v) ? increment(v) : 0;
     uint64_t pos = fullPosition(v);
     int vol = v.volume >> 4;
+    if (!backward) {
+        // The samples first, through the stretch kernels at unit gain (their
+        // left sums are the samples themselves), then each frame's gain: the
+        // same products as frame by frame.
+        constexpr uint32_t chunk = 256;
+        int64_t samples[2 * chunk];
+        for (uint32_t j0 = 0; j0 < n; j0 += chunk) {
+            const uint32_t m = std::min(chunk, n - j0);
+            std::fill(samples, samples + 2 * m, 0);
+            addForwardIn(mem, wide(v), pos + uint64_t{j0} * inc, inc, m, 1, 0, samples, mode);
+            for (uint32_t j = 0; j < m; ++j, vol += step) {
+                const int64_t g = gains.volume[vol];
+                acc[2 * (j0 + j)] += samples[2 * j] * (g * panL);
+                acc[2 * (j0 + j) + 1] += samples[2 * j] * (g * panR);
+            }
+        }
+        moveStraight(v, n);
+        v.volume = static_cast<uint16_t>(vol << 4);  // within the ramp's bounds: no clamp
+        v.rampWait = 0;
+        return;
+    }
     for (uint32_t j = 0; j < n; ++j) {
         const uint32_t at = static_cast<uint32_t>(pos >> 16);
         const int64_t s = sampleIn(mem, wide(v), at, mode);
@@ -562,7 +595,15 @@ void addTapped16(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l
                  const int16_t* t) {
     addTappedPortable<true>(m, p, i, n, l, r, a, t);
 }
-const int16_t* tapTable(Interpolation mode) { return mode == Interpolation::cubic ? taps.cubic : taps.sinc; }
+// Each made on first use: only the player's modes read them.
+const int16_t* tapTable(Interpolation mode) {
+    if (mode == Interpolation::cubic) {
+        static const TapTable cubic(TapTable::catmullRom);
+        return cubic.weights;
+    }
+    static const TapTable sinc(TapTable::windowedSinc);
+    return sinc.weights;
+}
 
 void scaleMix(const int64_t* acc, int32_t* mix, size_t samples) {
     for (size_t i = 0; i < samples; ++i) mix[i] = static_cast<int32_t>((acc[i] * masterGainTimes8) >> (31 + 3));

@@ -7,6 +7,8 @@
 // the portable kernel, so the sums are the same to the bit.
 #include "gf1/gf1_mix.h"
 
+#include <array>
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 
@@ -99,8 +101,9 @@ __attribute__((target("avx2"))) void addForwardAvx2(const uint8_t* mem, uint64_t
 template <Width W>
 __attribute__((target("avx2"))) inline __m128i tapSamples(const uint8_t* mem, uint32_t address) {
     if constexpr (W == Width::eight) {
+        // Each byte into the high half of a 16-bit lane: the sample times 256.
         const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + address - tapsBefore));
-        return _mm_slli_epi16(_mm_cvtepi8_epi16(bytes), 8);
+        return _mm_unpacklo_epi8(_mm_setzero_si128(), bytes);
     } else {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(mem + 2 * (address - tapsBefore)));
     }
@@ -121,13 +124,35 @@ __attribute__((target("avx2"))) void addTappedAvx2(const uint8_t* mem, uint64_t 
     // A 16-bit voice whose taps would wrap round the word addresses goes frame by frame.
     const uint64_t lastAt = (pos + uint64_t{n} * inc) >> 25;
     const bool straight = W == Width::eight || ((pos >> 25) >= tapsBefore && lastAt + tapCount < 0x80000);
+    // 8-bit voices at up to 8 samples a frame: one 16-byte load holds both
+    // frames' taps (the second's start at most 8 bytes on), and one byte
+    // shuffle (its control chosen by that distance) spreads them out.
+    const bool shared = W == Width::eight && (inc >> 25) < 8;
+    alignas(32) static const auto controls = [] {
+        std::array<std::array<uint8_t, 32>, 9> c{};
+        for (int d = 0; d <= 8; ++d)
+            for (int i = 0; i < 8; ++i) {
+                c[d][2 * i] = 0x80, c[d][2 * i + 1] = static_cast<uint8_t>(i);  // low lane: frame 0, byte i high
+                c[d][16 + 2 * i] = 0x80, c[d][16 + 2 * i + 1] = static_cast<uint8_t>(i + d);
+            }
+        return c;
+    }();
     if (straight) {
         for (; f + 8 <= n; f += 8) {
             __m256i m[4];
             for (int k = 0; k < 4; ++k) {
                 const uint32_t a0 = static_cast<uint32_t>(pos >> 16), a1 = static_cast<uint32_t>((pos + inc) >> 16);
                 pos += 2 * inc;
-                const __m256i s = _mm256_setr_m128i(tapSamples<W>(mem, a0 >> 9), tapSamples<W>(mem, a1 >> 9));
+                __m256i s;
+                if (shared) {
+                    const __m256i bytes = _mm256_broadcastsi128_si256(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(mem + (a0 >> 9) - tapsBefore)));
+                    const __m256i control =
+                        _mm256_load_si256(reinterpret_cast<const __m256i*>(controls[(a1 >> 9) - (a0 >> 9)].data()));
+                    s = _mm256_shuffle_epi8(bytes, control);
+                } else {
+                    s = _mm256_setr_m128i(tapSamples<W>(mem, a0 >> 9), tapSamples<W>(mem, a1 >> 9));
+                }
                 const __m256i w = _mm256_setr_m128i(
                     _mm_load_si128(reinterpret_cast<const __m128i*>(table + (a0 & 511) * tapCount)),
                     _mm_load_si128(reinterpret_cast<const __m128i*>(table + (a1 & 511) * tapCount)));
