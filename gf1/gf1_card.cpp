@@ -383,21 +383,30 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
     produceCardFrames(scratch.data(), static_cast<uint32_t>(pulls));
     resampled.resize(2 * static_cast<size_t>(frames));
     size_t next = 0;
+    // The output's place between the two card frames, phase / outRate, in 2^-24
+    // units: the phase (below 2^18) times 2^56 / outRate (below 2^43), >> 32.
+    const uint64_t placeStep = (uint64_t{1} << 56) / outRate;
+    // In locals, so the stores to the output are not read as changing them.
+    int32_t prev0 = previous[0], prev1 = previous[1], cur0 = current[0], cur1 = current[1];
+    uint32_t phase = resamplePhase;
+    const int32_t* from = scratch.data();
+    int32_t* to = resampled.data();
     for (uint32_t i = 0; i < frames; ++i) {
-        for (int c = 0; c < 2; ++c) {
-            int64_t d = static_cast<int64_t>(current[c] - previous[c]) * resamplePhase;
-            resampled[2 * i + c] = previous[c] + static_cast<int32_t>(d / outRate);
-        }
-        resamplePhase += rate;
-        while (resamplePhase >= outRate) {
-            resamplePhase -= outRate;
-            previous[0] = current[0];
-            previous[1] = current[1];
-            current[0] = scratch[2 * next];
-            current[1] = scratch[2 * next + 1];
+        const int64_t place = static_cast<int64_t>((uint64_t{phase} * placeStep) >> 32);
+        to[2 * i] = prev0 + static_cast<int32_t>(((int64_t{cur0} - prev0) * place) >> 24);  // below 2^57 before the shift
+        to[2 * i + 1] = prev1 + static_cast<int32_t>(((int64_t{cur1} - prev1) * place) >> 24);
+        phase += rate;
+        while (phase >= outRate) {
+            phase -= outRate;
+            prev0 = cur0;
+            prev1 = cur1;
+            cur0 = from[2 * next];
+            cur1 = from[2 * next + 1];
             ++next;
         }
     }
+    previous[0] = prev0, previous[1] = prev1, current[0] = cur0, current[1] = cur1;
+    resamplePhase = phase;
     shapeOutput(resampled.data(), resampled.size());
     gf1mix::clipToOutput(resampled.data(), out, resampled.size());
 }
