@@ -177,6 +177,9 @@ S3mCommand parseS3mOptions(int argc, const char* const* argv) {
             version = true;
         } else if (n == "-h" || n == "--help") {
             help = true;
+        } else {
+            // An option in the table with no branch here: never dropped without a word.
+            return fail("option '" + std::string(n) + "' is not handled" + line.seeHelp());
         }
     }
     if (help) {

@@ -253,7 +253,7 @@ bool loadModule(const uint8_t* module, size_t size, const PlayerProfile& profile
         error = format("too many instruments (%u; at most 2047)", layout.instrumentCount);
         return false;
     }
-    if (layout.orderCount > 65534) {  // order index 65535 means "before the first order"
+    if (layout.orderCount >= noOrder) {  // that index means "before the first order"
         error = "too many orders";
         return false;
     }
@@ -335,6 +335,9 @@ bool loadModule(const uint8_t* module, size_t size, const PlayerProfile& profile
             if (setting <= 15) start.pan[c] = pan(setting < 8 ? 3 : 12);
             const uint8_t stored = panTable ? moduleImage[tablesEnd + c] : 0;
             if (stored & 0x20) start.pan[c] = pan(stored & 15);
+        } else if (profile.defaultPanTable && panTable) {
+            const uint8_t stored = moduleImage[tablesEnd + c];
+            if (stored & 0x20) start.pan[c] = panOfNibble(stored & 15);
         }
     }
     return true;

@@ -8,9 +8,9 @@
 #include "music/tables.h"
 #include "platform/interrupts.h"
 
-std::atomic<uint16_t> songOrder{65535};
+std::atomic<uint16_t> songOrder{noOrder};
 std::atomic<uint8_t> songRow{0};
-std::atomic<uint16_t> songPattern{65535};
+std::atomic<uint16_t> songPattern{noPattern};
 PatternCell patternBuffer[patternBufferRows][32];
 PlayerState player;
 ChannelState channelState[musicChannels];
@@ -24,7 +24,7 @@ uint16_t tickLengthFor(uint8_t tempo) {
 }
 
 // A channel's start state (set by a load and by the song's end). Carried over
-// from before, as the 1990s player left them: instrument, sample, sampleOffset,
+// from before, as the PC's player left them: instrument, sample, sampleOffset,
 // muted, outputVolume (recomputed from the flagged volume at the tick's end),
 // the key-on flag, savedPeriod, portaTarget, retrigCounter, tremorCounter,
 // tremorSavedVolume, arpeggioPhase, arpeggioBase, vibratoPosition, vibratoFine,
@@ -73,7 +73,7 @@ void startSong(const SongStart& start) {
     player.amigaLimits = start.amigaLimits;
     player.fastSlides = start.fastSlides;
     player.row = 63;
-    player.orderIndex = 65535;
+    player.orderIndex = noOrder;
     for (auto& row : patternBuffer)
         for (auto& cell : row) cell = emptyCell;
     for (int c = 0; c < player.channelCount; c++) {
@@ -133,29 +133,29 @@ bool musicStart(const uint8_t* module, size_t size, uint8_t options, const Playe
     }
     player.playing = 0;
     for (int c = 0; c < player.channelCount; c++) resetChannel(c);
-    // Departure (player): a song starts as if nothing had played before it, so
-    // the same song renders the same after a length pass or another song (the
-    // render inherited the length pass's vibrato positions). The show keeps
-    // the carried-over fields listed at resetChannel.
+    // Departure: in the player profile a song starts as if nothing had played
+    // before it, so the same song renders the same after a length pass or
+    // another song (the render inherited the length pass's vibrato positions).
+    // The show keeps the carried-over fields listed at resetChannel.
     if (profile.freshChannelsOnLoad)
         for (ChannelState& c : channelState) c = ChannelState{};
     player.rowRepeat = 1;
     cardHooks.freeAllCardMemory();
     player.channelCount = 0;
     songRow = 0;
-    songOrder = 65535;
-    songPattern = 65535;
+    songOrder = noOrder;
+    songPattern = noPattern;
     player.loopSong = options & musicLoopSong;
     player.firstOrder = 0;
     player.globalVolume = 64;
     player.tempo = 125;
     player.speed = 6;
-    // Departure: the 1990s player kept a pending jump and a running pattern
+    // Departure: the PC's player kept a pending jump and a running pattern
     // loop across loads; a new song starts without them.
-    player.jumpOrder = 65535;
+    player.jumpOrder = noOrder;
     player.patternLoopRow = 0;
     player.patternLoopCount = 0;
-    player.pendingJumpOrder = 65535;
+    player.pendingJumpOrder = noOrder;
     player.pendingBreakRow = 0;
     player.loopJumped = false;
     musicProfile = profile;
@@ -230,16 +230,16 @@ void processCell(int channel, const PatternCell& cell) {
 // on the loop's last pass both apply).
 void settleBreakAndJump() {
     if (!player.loopJumped) {
-        if (player.pendingJumpOrder != 65535) {
+        if (player.pendingJumpOrder != noOrder) {
             player.jumpOrder = player.pendingJumpOrder;
             if (player.breakRow == 0) player.breakRow = 1;
         }
         if (player.pendingBreakRow != 0 && player.patternLoopCount == 0) {
             player.breakRow = player.pendingBreakRow;
-            if (player.jumpOrder == 65535) player.jumpOrder = static_cast<uint16_t>(player.orderIndex + 1);
+            if (player.jumpOrder == noOrder) player.jumpOrder = static_cast<uint16_t>(player.orderIndex + 1);
         }
     }
-    player.pendingJumpOrder = 65535;
+    player.pendingJumpOrder = noOrder;
     player.pendingBreakRow = 0;
     player.loopJumped = false;
 }
@@ -257,13 +257,13 @@ void endRowAdvance(bool repeating) {
     player.tick = 0;
     if (repeating && musicProfile.breakAfterPatternDelay) return;  // pending until the last repeat
     if (player.row == 64) {
-        player.orderIndex++;  // 65535 wraps to order 0
+        player.orderIndex++;  // noOrder wraps to order 0
         player.row = 0;
         if (player.breakRow == 0) player.breakRow = 1;
     }
-    if (player.jumpOrder != 65535) {
+    if (player.jumpOrder != noOrder) {
         player.orderIndex = player.jumpOrder;
-        player.jumpOrder = 65535;
+        player.jumpOrder = noOrder;
     }
     if (player.breakRow != 0) {
         fetchPattern();
@@ -279,8 +279,8 @@ void musicTick() {
     player.rowAdvanced = false;
     if (!player.playing) return;
     player.tick++;  // 8-bit: speed 0 gives rows of 256 ticks
-    // Faithful (show): the row advances only when the counter equals the speed,
-    // so a speed set below the counter waits for the 8-bit wrap.
+    // Faithful: in the show's profile the row advances only when the counter
+    // equals the speed, so a speed set below the counter waits for the 8-bit wrap.
     const bool rowAdvance =
         musicProfile.advanceOnPassedSpeed ? player.tick >= player.speed : player.tick == player.speed;
     player.rowAdvanced = rowAdvance;
@@ -305,8 +305,9 @@ void musicTick() {
     }
     // Faithful: the advance tick scans row + 1 of the buffer before a new
     // pattern is fetched, so a note delayed to tick `speed` sounds there.
-    // Faithful (show): undelayed notes sound on counter 1, the tick after the
-    // advance, and the per-tick effects take their first step on that tick too.
+    // Faithful: in the show's profile undelayed notes sound on counter 1, the
+    // tick after the advance, and the per-tick effects take their first step
+    // on that tick too.
     const bool notesOnAdvance = musicProfile.notesOnRowTick;
     if (rowAdvance && (notesOnAdvance || (player.speed == 1 && musicProfile.speedOneRowsAsSt3))) {
         // At speed 1 every tick is an advance. The show scans row + 1 before a

@@ -142,7 +142,7 @@ void raiseFault(FaultKind kind) {
 uint32_t programBase() { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&__executable_start)); }
 
 void exitAfterFault(int status) {
-    stopWatchedChild();
+    stopWatchedChildren();
     removeTemporaryFiles();
     _exit(status);
 }

@@ -13,13 +13,15 @@
 
 namespace {
 volatile sig_atomic_t stopRequested = 0;
-std::atomic<pid_t> watchedChild{-1};
+// Fixed slots, readable from a signal handler; 0 is a free slot.
+constexpr int childSlots = 16;
+std::atomic<pid_t> watchedChildren[childSlots];
 std::atomic<void (*)()> immediateCleanup{nullptr};
 
 void onStopSignal(int sig) {
     if (stopRequested) {
         // The second one: stop now. Only async-signal-safe calls from here.
-        stopWatchedChild();
+        stopWatchedChildren();
         removeTemporaryFiles();
         if (void (*cleanup)() = immediateCleanup.load()) cleanup();
         // Said, so that the status (the same as a finished stop's) is not read as
@@ -58,11 +60,25 @@ int stopSignal() { return stopRequested; }
 
 int stopExitStatus() { return stopRequested ? 128 + stopRequested : 0; }
 
-void watchChildProcess(pid_t pid) { watchedChild.store(pid); }
+void watchChildProcess(pid_t pid) {
+    for (auto& slot : watchedChildren) {
+        pid_t expected = 0;
+        if (slot.compare_exchange_strong(expected, pid)) return;
+    }
+}
 
-void stopWatchedChild() {
-    const pid_t child = watchedChild.load();
-    if (child > 0) kill(child, SIGKILL);
+void forgetChildProcess(pid_t pid) {
+    for (auto& slot : watchedChildren) {
+        pid_t expected = pid;
+        if (slot.compare_exchange_strong(expected, 0)) return;
+    }
+}
+
+void stopWatchedChildren() {
+    for (auto& slot : watchedChildren) {
+        const pid_t child = slot.load();
+        if (child > 0) kill(child, SIGKILL);
+    }
 }
 
 bool runInCopy(uint32_t (*work)(), uint32_t& result) {

@@ -19,10 +19,12 @@ void setImmediateStopCleanup(void (*cleanup)());
 int stopSignal();
 // The exit status of a run that a signal stopped (130, 143, 129), or 0.
 int stopExitStatus();
-// A helper process (the video encoder) that a second signal kills; -1 for none.
+// Helper processes (video encoders) that every way out kills: a second
+// signal, a processor fault, a fatal error. Up to 16 at once.
 void watchChildProcess(pid_t pid);
-// Kills the watched process now; async-signal-safe (for the fault handler).
-void stopWatchedChild();
+void forgetChildProcess(pid_t pid);
+// Kills every watched process now; async-signal-safe (for the fault handler).
+void stopWatchedChildren();
 
 // Runs `work` in a forked copy of the process and returns its result, so
 // nothing it changes reaches this one (a trial run of the music engine). Only

@@ -49,6 +49,10 @@ public:
     const std::string& path() const { return finalPath; }
     // Where the bytes go until commit (the name itself for a device or pipe).
     const std::string& writingPath() const { return tempPath; }
+    // True for a device, pipe or FIFO, written in place (no temporary name).
+    bool writesInPlace() const { return inPlace; }
+    // The open descriptor (-1 when closed or released), to hand to another program.
+    int descriptor() const { return fd; }
     // Hands the file to another program that writes it by name: the descriptor
     // is closed, the temporary file stays registered until commit or discard.
     void releaseDescriptor();

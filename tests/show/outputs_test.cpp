@@ -250,16 +250,18 @@ TEST(Outputs, ASilentDesktopRunHasASilentTrackOfItsLength) {
     Result r = runIn(dir, "",
                      "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=" MORVIK_SOURCE_DIR
                      "/tests/lsan.supp SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' $MORVIK "
-                     "--max-frames 140 --wav w.wav --video v.mp4");
+                     "--max-frames 140 --wav w.wav --video v.mp4 --trace t.jsonl");
     ASSERT_EQ(0, r.status) << r.err;
-    // A window runs on the wall clock: on a loaded machine the loop can see the
-    // frame count pass 140 by one or two, and the show ends on that frame. The
-    // WAV then holds the sound of that many frames, to the sample.
+    // A window runs on the wall clock: on a loaded machine the loop can find
+    // several frame periods passed at once, and sees the Escape of frame 140 on
+    // the frame it reaches then. The trace names that frame; the WAV holds the
+    // sound of that many frames, to the sample.
+    auto t = readTrace((dir / "t.jsonl").string());
+    ASSERT_FALSE(t.empty());
+    const long frames = t.back().frame;
+    EXPECT_GE(frames, 140);
     const size_t bytes = readAll((dir / "w.wav").string()).size();
-    long frames = 0;
-    for (long f = 140; f <= 145; ++f)
-        if (bytes == 44 + f * 44100ull * 359200 / 25175000 * 4) frames = f;
-    ASSERT_NE(0, frames) << bytes << " bytes of WAV is not the sound of 140 to 145 frames";
+    EXPECT_EQ(44 + frames * 44100ull * 359200 / 25175000 * 4, bytes) << "the sound of " << frames << " frames";
     std::string probe = dir.string() + "/probe.txt";
     std::system(("ffprobe -v error -show_entries stream=codec_type,duration -of csv=p=0 '" + dir.string() +
                  "/v.mp4' >'" + probe + "'").c_str());
@@ -369,4 +371,90 @@ TEST(Outputs, AFrameTheRunNeverShowsIsNamed) {
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_EQ((std::set<std::string>{"d", "d/frame-00005.png", "d/frame-00007.png"}), filesIn(dir));
     EXPECT_EQ("morvik: --png: not shown in this run, so not written: frame 500\n", r.err);
+}
+
+namespace {
+// A stand-in for ffmpeg, first on PATH in the case's folder: it answers the
+// version check and then does what `body` says (a shell command).
+std::string fakeFfmpeg(const fs::path& dir, const std::string& body) {
+    fs::create_directories(dir / "fake");
+    std::ofstream(dir / "fake/ffmpeg") << "#!/bin/sh\ncase \"$*\" in *-version*) exit 0;; esac\n" << body << "\n";
+    fs::permissions(dir / "fake/ffmpeg", fs::perms::owner_all);
+    return "PATH=" + (dir / "fake").string() + ":$PATH ";
+}
+
+// A WAV whose header's sizes match its length: finished, not cut off.
+bool wholeWav(const std::string& bytes) {
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return false;
+    auto le32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    return le32(4) == bytes.size() - 8 && le32(40) == bytes.size() - 44;
+}
+}
+
+// An encoder that stops reading (stalled, or stopped) does not hold the run:
+// one SIGTERM ends it within a second or two, the WAV and the trace whole,
+// the video that cannot be finished removed.
+TEST(Outputs, OneStopSignalEndsARunWhoseEncoderStalled) {
+    fs::path dir = caseFolder("stalled-encoder");
+    const std::string path = fakeFfmpeg(dir, "exec sleep 60");
+    Result r = runIn(dir, "",
+                     path + "$MORVIK --headless --wav w.wav --trace t.jsonl --video v.mp4 & p=$!; "
+                     "for i in $(seq 500); do ls .t.jsonl.*.part >/dev/null 2>&1 && break; sleep 0.02; done; sleep 1; "
+                     "s=$(date +%s%N); kill -TERM $p; wait $p; rc=$?; "
+                     "echo $(( ($(date +%s%N) - s) / 1000000 )) >ms.txt; exit $rc");
+    EXPECT_EQ(143, r.status) << r.err;
+    // The promise is a second; the bound leaves room for a loaded machine.
+    EXPECT_LT(std::stol(readAll((dir / "ms.txt").string())), 4000);
+    EXPECT_NE(std::string::npos, r.err.find("morvik: --video: v.mp4 is not written: ffmpeg stopped working after "
+                                            "the stop signal; it was ended")) << r.err;
+    std::set<std::string> left = filesIn(dir);
+    std::erase_if(left, [](const std::string& n) { return n.starts_with("fake") || n == "ms.txt"; });
+    EXPECT_EQ((std::set<std::string>{"t.jsonl", "w.wav"}), left);
+    EXPECT_TRUE(wholeWav(readAll((dir / "w.wav").string())));
+    auto t = readTrace((dir / "t.jsonl").string());
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ("escape", t.back().end);
+}
+
+// An encoder that ends before it took every frame fails the video, whatever
+// its status; a failing one is reported as what it is.
+TEST(Outputs, AnEncoderThatEndsEarlyFailsTheVideo) {
+    const struct {
+        const char* name;
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"status-3", "exit 3", "morvik: --video: v.mp4 is not written: ffmpeg failed with status 3"},
+        {"status-0", "exit 0", "morvik: --video: v.mp4 is not written: ffmpeg ended before it took every frame"},
+        {"reads-a-little", "head -c 1000 >/dev/null; exit 0",
+         "morvik: --video: v.mp4 is not written: ffmpeg ended before it took every frame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = caseFolder(std::string("early-encoder-") + c.name);
+        Result r = runIn(dir, "", fakeFfmpeg(dir, c.body) + "$MORVIK --headless --max-frames 20 --video v.mp4");
+        EXPECT_EQ(1, r.status) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+        EXPECT_EQ((std::set<std::string>{"fake", "fake/ffmpeg"}), filesIn(dir));
+    }
+}
+
+// A folder whose name looks like one of ffmpeg's protocols is only a folder.
+TEST(Outputs, AVideoInAFolderNamedLikeAProtocolIsWrittenThere) {
+    for (const char* folder : {"file:x", "pipe:", "concat:a"}) {
+        SCOPED_TRACE(folder);
+        fs::path dir = caseFolder("protocol-folder");
+        fs::create_directories(dir / folder);
+        Result r = runIn(dir, "", std::string("$MORVIK --headless --max-frames 20 --scale 1 --video '") + folder +
+                                      "/show.mp4'");
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_EQ((std::set<std::string>{folder, std::string(folder) + "/show.mp4"}), filesIn(dir));
+        std::string probe = dir.string() + "/probe.txt";
+        std::system(("ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames "
+                     "-of csv=p=0 'file:" + (dir / folder / "show.mp4").string() + "' >'" + probe + "' 2>&1").c_str());
+        EXPECT_EQ("20\n", readAll(probe));
+    }
 }

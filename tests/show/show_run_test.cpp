@@ -126,7 +126,9 @@ TEST(DesktopShow, RunsInAWindowUnderXvfb) {
     auto t = readTrace("desktop.jsonl");
     ASSERT_FALSE(t.empty());
     EXPECT_EQ("escape", t.back().end);
-    EXPECT_EQ(140, t.back().frame);
+    // On the wall clock the loop sees the Escape of frame 140 on the frame it
+    // reaches next, later than 140 on a loaded machine, never earlier.
+    EXPECT_GE(t.back().frame, 140);
     EXPECT_EQ(std::string::npos, readAll("desktop.stderr").find("no window")) << readAll("desktop.stderr");
 }
 
