@@ -293,11 +293,12 @@ struct Kernels {
 };
 const Kernels kernels;
 
-template <bool Wide, bool Backward>
-void addStraightIn(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right,
-                   int64_t* acc, Interpolation mode) {
+// The portable kernels: frame by frame in a straight line.
+template <bool Wide, bool Backward, Interpolation Mode>
+void addStraight(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right,
+                 int64_t* acc) {
     for (uint32_t f = 0; f < n; ++f) {
-        const int64_t s = sampleIn(mem, Wide, static_cast<uint32_t>(pos >> 16), mode);
+        const int64_t s = sampleIn(mem, Wide, static_cast<uint32_t>(pos >> 16), Mode);
         acc[2 * f] += s * left;
         acc[2 * f + 1] += s * right;
         pos = Backward ? pos - inc : pos + inc;
@@ -343,10 +344,12 @@ void addStretch(const uint8_t* mem, const Gf1Voice& v, uint32_t n, int64_t* acc,
     const uint64_t inc = running(v) ? increment(v) : 0;
     const uint64_t pos = fullPosition(v);
     if (backward) {
-        if (mode == Interpolation::linear)
-            (wide(v) ? gf1mix::addBackward16 : gf1mix::addBackward8)(mem, pos, inc, n, left, right, acc);
-        else if (wide(v)) addStraightIn<true, true>(mem, pos, inc, n, left, right, acc, mode);
-        else addStraightIn<false, true>(mem, pos, inc, n, left, right, acc, mode);
+        using I = Interpolation;
+        Kernel k = wide(v) ? gf1mix::addBackward16 : gf1mix::addBackward8;
+        if (mode == I::none) k = wide(v) ? addStraight<true, true, I::none> : addStraight<false, true, I::none>;
+        if (mode == I::cubic) k = wide(v) ? addStraight<true, true, I::cubic> : addStraight<false, true, I::cubic>;
+        if (mode == I::sinc) k = wide(v) ? addStraight<true, true, I::sinc> : addStraight<false, true, I::sinc>;
+        k(mem, pos, inc, n, left, right, acc);
         return;
     }
     addForwardIn(mem, wide(v), pos, inc, n, left, right, acc, mode);
@@ -543,38 +546,27 @@ void mixVoice(const uint8_t* mem, Gf1Voice& v, int64_t* acc, uint32_t frames, In
     }
 }
 
-template <bool Wide, bool Backward>
-void addStraight(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right,
-                 int64_t* acc) {
-    for (uint32_t f = 0; f < n; ++f) {
-        const uint32_t at = static_cast<uint32_t>(pos >> 16);
-        const int64_t s = Wide ? gf1mix::sample16(mem, at) : gf1mix::sample8(mem, at);
-        acc[2 * f] += s * left;
-        acc[2 * f + 1] += s * right;
-        pos = Backward ? pos - inc : pos + inc;
-    }
-}
 }  // namespace
 
 namespace gf1mix {
 void addForward8(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
-    addStraight<false, false>(m, p, i, n, l, r, a);
+    addStraight<false, false, Interpolation::linear>(m, p, i, n, l, r, a);
 }
 void addForward16(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
-    addStraight<true, false>(m, p, i, n, l, r, a);
+    addStraight<true, false, Interpolation::linear>(m, p, i, n, l, r, a);
 }
 void addBackward8(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
-    addStraight<false, true>(m, p, i, n, l, r, a);
+    addStraight<false, true, Interpolation::linear>(m, p, i, n, l, r, a);
 }
 void addBackward16(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
-    addStraight<true, true>(m, p, i, n, l, r, a);
+    addStraight<true, true, Interpolation::linear>(m, p, i, n, l, r, a);
 }
 
 void addNearest8(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
-    addStraightIn<false, false>(m, p, i, n, l, r, a, Interpolation::none);
+    addStraight<false, false, Interpolation::none>(m, p, i, n, l, r, a);
 }
 void addNearest16(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
-    addStraightIn<true, false>(m, p, i, n, l, r, a, Interpolation::none);
+    addStraight<true, false, Interpolation::none>(m, p, i, n, l, r, a);
 }
 template <bool Wide>
 void addTappedPortable(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right,
