@@ -239,14 +239,14 @@ void Gf1Card::timerControlWrite(uint8_t value) {
 
 uint32_t Gf1Card::framesToTimerOverflow() const {
     if (!timer1Running) return 0;
-    const uint64_t rate = mixingRate(activeVoices());
+    const uint64_t rate = cardRate();
     uint64_t need = timerStepsLeft * rate - timerPhase;  // in 1/(12500 x rate) s
     return static_cast<uint32_t>((need + timerStepsPerSecond - 1) / timerStepsPerSecond);
 }
 
 void Gf1Card::advanceTimer(uint32_t cardFrames) {
     if (!timer1Running) return;
-    const uint64_t rate = mixingRate(activeVoices());
+    const uint64_t rate = cardRate();
     uint64_t total = timerPhase + static_cast<uint64_t>(cardFrames) * timerStepsPerSecond;
     uint64_t steps = total / rate;
     timerPhase = static_cast<uint32_t>(total % rate);
@@ -357,7 +357,7 @@ void Gf1Card::produceCardFrames(int32_t* mix, uint32_t frames) {
 
 void Gf1Card::render(int16_t* out, uint32_t frames) {
     if (recording) recording->push_back({CardEvent::render, 0, frames});
-    const uint32_t rate = mixingRate(activeVoices());  // sampled once per call
+    const uint32_t rate = cardRate();  // sampled once per call
     if (rate == outRate) {
         if (output != Output::mixed) {
             produceCardFrames(nullptr, frames);

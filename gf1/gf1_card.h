@@ -111,6 +111,17 @@ public:
         interpolation = mode;
     }
     Interpolation interpolationMode() const { return interpolation; }
+    // Player mode: mix at the output rate whatever the active voices, instead
+    // of at the chip's falling rate resampled (whose linear resampling mirrors
+    // the whole mix above the chip's Nyquist frequency).
+    void setMixAtOutputRate(bool on) {
+        beforeMixChange();
+        settleVoices();
+        mixAtOutputRate = on;
+    }
+    bool mixesAtOutputRate() const { return mixAtOutputRate; }
+    // The rate the card mixes at now: the chip's for its active voices, or the output's.
+    uint32_t cardRate() const { return mixAtOutputRate ? outRate : mixingRate(activeVoices()); }
 
     // The mixing rate for the given number of active voices (14..32).
     static uint32_t mixingRate(int activeVoices);
@@ -184,6 +195,7 @@ private:
     uint32_t outRate = 44100;                // setOutputRate
     uint32_t outputGain = 65536, separation = 100;  // setOutputShape
     Interpolation interpolation = Interpolation::linear;
+    bool mixAtOutputRate = false;  // setMixAtOutputRate
 
     Gf1VoiceMixer mixer;  // the voices' frames owed, and the sums of a render call
     uint64_t resampledCallCount = 0;         // resampledCalls
