@@ -162,6 +162,24 @@ TEST(Fidelity, AShortLoopedSinePlaysAsStored) {
     }
 }
 
+TEST(Fidelity, ManyChannelsMixAtTheOutputRate) {
+    // The same sine in a song of 20 channels: the chip mixes 20 voices at
+    // 30870 Hz, where the tone has images at 30870 -+ 1045 Hz; resampled
+    // linearly to 44100 Hz they fold to 14275 and 12185 Hz, 58 dB under the
+    // tone. The player mixes at the output rate: 111 dB under it, as
+    // openmpt123's 110.
+    TestModule m;
+    for (int c = 0; c < 20; ++c) m.channelSettings[c] = static_cast<uint8_t>(c % 16);
+    m.instruments = {sineLoop(16, 120)};
+    m.patterns[0] = {TestCell{0, 0, 0x50, 1, 64}};
+    const std::vector<int16_t> pcm = render(m, "sine-20-channels");
+    constexpr size_t from = 22050, n = 8192;
+    ASSERT_GT(pcm.size() / 2, from + n);
+    const double f0 = 16726.0 / 16, tone = peakNear(pcm, from, n, f0);
+    EXPECT_LT(dB(peakNear(pcm, from, n, 44100 - (30870 - f0)), tone), -80);
+    EXPECT_LT(dB(peakNear(pcm, from, n, 44100 - (30870 + f0)), tone), -80);
+}
+
 TEST(Fidelity, VoicesInUnisonAreNotInPhase) {
     // C-7 on a 100-sample loop, a second channel starting the same note 0.3 s
     // later (5 rows at speed 3), both on the left: at the exact rate the two
