@@ -155,12 +155,16 @@ bool EncoderProcess::start(std::vector<std::string> args, int output) {
     lost = stalled = false;
     reaped = false;
     int pictureRead = -1, pictureWrite = -1, soundRead = -1, soundWrite = -1;
+    // A copy above the child's numbers: the output may itself be descriptor 3 or 4.
+    int outputCopy = output >= 0 ? fcntl(output, F_DUPFD_CLOEXEC, 10) : -1;
     log = memfd_create("ffmpeg-stderr", MFD_CLOEXEC);
-    bool ok = log >= 0 && setCloexecHigh(log) && makePipe(pictureRead, pictureWrite) &&
-              makePipe(soundRead, soundWrite) && spawn(args, pictureRead, log, soundRead, output, pid);
+    bool ok = log >= 0 && (output < 0 || outputCopy >= 0) && setCloexecHigh(log) &&
+              makePipe(pictureRead, pictureWrite) && makePipe(soundRead, soundWrite) &&
+              spawn(args, pictureRead, log, soundRead, outputCopy, pid);
     const int saved = errno;
     if (pictureRead >= 0) close(pictureRead);
     if (soundRead >= 0) close(soundRead);
+    if (outputCopy >= 0) close(outputCopy);
     if (!ok) {
         if (pictureWrite >= 0) close(pictureWrite);
         if (soundWrite >= 0) close(soundWrite);

@@ -1,5 +1,6 @@
 #include "platform/outputs/video_encoder.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,6 +92,8 @@ bool VideoEncoder::open(const std::string& name, int scale, const char* optionNa
     // A device, pipe or FIFO is handed to ffmpeg open, as its descriptor 4;
     // a file is written by ffmpeg under the temporary name.
     const bool stream = file.writesInPlace();
+    // ffmpeg writes in the ordinary way, blocking (ours is non-blocking, files.h).
+    if (stream) fcntl(file.descriptor(), F_SETFL, fcntl(file.descriptor(), F_GETFL) & ~O_NONBLOCK);
     const std::string output = stream ? "pipe:4" : "file:" + file.writingPath();
     const bool started =
         encoder.start(command(output, name, picture.width, picture.height, stream), stream ? file.descriptor() : -1);
