@@ -5,6 +5,7 @@
 // are those.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <new>
 
 #include "app/export_assets.h"
@@ -19,6 +20,7 @@
 #include "platform/outputs/files.h"
 #include "platform/outputs/frame_sinks.h"
 #include "platform/memory_pools.h"
+#include "platform/parallel.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/outputs/trace.h"
@@ -51,6 +53,20 @@ void sayWhenTheRecordingIsSilent() {
 }
 
 void outOfMemory() { fatalError("out of memory"); }
+
+// An exception nothing caught ends the run as a fatal error does: said, the
+// temporary files removed and the encoders stopped, instead of an abort that
+// leaves them.
+[[noreturn]] void uncaughtException() {
+    const char* what = "unknown";
+    try {
+        if (std::exception_ptr e = std::current_exception()) std::rethrow_exception(e);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    fatalError("internal error: an exception was not caught (%s)", what);
+}
 
 // Every output is opened before the show starts, so one that cannot be written
 // is known before anything runs.
@@ -95,11 +111,14 @@ int main(int argc, char** argv) {
     }
     sayWhenTheRecordingIsSilent();
     std::set_new_handler(outOfMemory);
+    std::set_terminate(uncaughtException);
     if (!reserveMemoryPools()) {
         std::fprintf(stderr, "morvik: out of memory: the memory pools (%zu bytes) cannot be reserved\n",
                      lowPoolSize + highPoolSize);
         return 1;
     }
+    // The helper threads start now, so their stacks are taken before the show.
+    parallelHelpers();
     installStopSignals();
     // An output on standard output keeps it to itself: the console moves to stderr.
     for (const std::string* name : {&runOptions.wavFile, &runOptions.videoFile, &runOptions.traceFile})

@@ -536,3 +536,26 @@ TEST(Outputs, AFifoIsWrittenWhenReadAndReportedWhenNot) {
                                                     " (no program reads this FIFO)")) << alone.err;
     }
 }
+
+// Under an address-space limit a run either ends with "out of memory" or
+// finishes; either way no temporary file stays behind and every output is
+// whole or absent. The limits span those where start-up, the show's first
+// frames or nothing at all runs out.
+TEST(Outputs, RunningOutOfMemoryLeavesNoTemporaryFile) {
+    if (underAddressSanitizer()) GTEST_SKIP() << "the address sanitizer needs a large address space of its own";
+    for (int limit : {80000, 90000, 100000, 110000, 130000, 150000}) {
+        SCOPED_TRACE(limit);
+        fs::path dir = caseFolder("memory-limit");
+        Result r = runIn(dir, "ulimit -v " + std::to_string(limit),
+                         "ULTRASND=240,1,1,11,7 $MORVIK --headless --max-frames 3000 --wav w.wav --trace t.jsonl");
+        const std::set<std::string> left = filesIn(dir);
+        if (r.status == 0) {
+            EXPECT_EQ((std::set<std::string>{"t.jsonl", "w.wav"}), left);
+            EXPECT_TRUE(wholeWav(readAll((dir / "w.wav").string())));
+        } else {
+            EXPECT_EQ(1, r.status) << r.err;
+            EXPECT_NE(std::string::npos, r.err.find("out of memory")) << r.err;
+            EXPECT_TRUE(left.empty()) << *left.begin();
+        }
+    }
+}
