@@ -23,6 +23,7 @@
 #include "platform/parallel.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "platform/vga.h"
 #include "platform/outputs/trace.h"
 #include "show/startup.h"
 
@@ -109,7 +110,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "morvik: the environment cannot take ULTRASND for --sound or --silent\n");
         return 1;
     }
-    sayWhenTheRecordingIsSilent();
     std::set_new_handler(outOfMemory);
     std::set_terminate(uncaughtException);
     if (!reserveMemoryPools()) {
@@ -120,6 +120,19 @@ int main(int argc, char** argv) {
     // The helper threads start now, so their stacks are taken before the show.
     parallelHelpers();
     installStopSignals();
+    // A run with a window and nothing to show it on would play the whole show
+    // unseen: it stops before it starts, unless --sound asks for the music alone.
+    if (!runOptions.headless) {
+        if (const char* why = pictureUnavailable()) {
+            if (runOptions.sound != SoundChoice::card) {
+                std::fprintf(stderr, "morvik: %s; --headless runs the show without a window, --sound plays its music alone\n",
+                             why);
+                return 1;
+            }
+            std::fprintf(stderr, "morvik: %s: the music plays alone, without a picture\n", why);
+        }
+    }
+    sayWhenTheRecordingIsSilent();
     // An output on standard output keeps it to itself: the console moves to stderr.
     for (const std::string* name : {&runOptions.wavFile, &runOptions.videoFile, &runOptions.traceFile})
         if (!name->empty() && namesStandardOutput(*name)) consoleToErrorStream();

@@ -185,7 +185,7 @@ ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& 
             uint32_t order = 0, row = 0;
             if (comma == std::string_view::npos || !parseNumber(v.substr(0, comma), order) ||
                 !parseNumber(v.substr(comma + 1), row) || row > 63 || order > 255 ||
-                order * 64 + row >= end.order * 64u + end.row)
+                rowNumber(order, row) >= rowNumber(end.order, end.row))
                 return fail(usage);
             options.startFrom = true;
             options.fromOrder = order;
@@ -206,6 +206,9 @@ ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& 
             if (!value(v) || v.empty()) return fail("--export-assets needs a folder");
             result.command = Command::exportAssets;
             result.exportDir = v;
+        } else {
+            // An option in the table with no branch here: never dropped without a word.
+            return fail("option '" + std::string(arg) + "' is not handled" + line.seeHelp());
         }
     }
     if (result.command == Command::exportAssets) {

@@ -1,15 +1,6 @@
-// morvik-s3m's rendering through the sound driver and the emulated card.
+// morvik-s3m -o: the songs rendered one after another into one WAV file.
 #pragma once
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "app/s3m_options.h"
 
-struct LoadedModuleArgs {
-    std::string path;            // the module file, as given
-    std::vector<uint8_t> bytes;  // its contents
-    std::string outputPath;      // -o FILE (a WAV); empty when not given
-    bool loop = false;           // --loop: at the end of the order list go back to order 0
-};
-
-// Renders the module; returns the process exit code.
-int renderModule(const LoadedModuleArgs& args);
+// Renders every file of the command; returns the process's exit status.
+int renderSongs(const S3mCommand& command);

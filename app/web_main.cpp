@@ -17,18 +17,22 @@
 #include "platform/audio.h"
 #include "platform/web/page.h"
 #include "show/script.h"
+#include "show/show_length.h"
 #include "show/startup.h"
 #include "timeline/show_loop.h"
 
 EM_JS(void, webShowEnded, (const char* how), { morvikPage.showEnded(UTF8ToString(how)); });
 EM_JS(void, webShowError, (const char* message), { morvikPage.showError(UTF8ToString(message)); });
 
-// The script's end marker as order * 64 + row: the page checks #from against it
+// The script's end marker as its rowNumber (order * 64 + row): the page checks #from against it
 // before it offers to start.
 extern "C" EMSCRIPTEN_KEEPALIVE uint32_t webShowEnd() {
     const TimelineEntry& end = showScript[scriptLength - 1];
-    return end.order * 64u + end.row;
+    return rowNumber(end.order, end.row);
 }
+
+// The silent show's last frame: the page checks ?frame against it as it loads.
+extern "C" EMSCRIPTEN_KEEPALIVE uint32_t webSilentShowFrames() { return expectedShowFrames(false); }
 
 int main(int argc, char** argv) {
     std::vector<const char*> args{"morvik"};

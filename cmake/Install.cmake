@@ -32,9 +32,10 @@ foreach(size 64x64 128x128 256x256)
   install(FILES ${MORVIK_ICON_DIR}/${size}/morvik.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps)
 endforeach()
 
-# The README, the documents it links and the pictures they show. The repository holds no licence file, so
-# none is installed.
+# The README, the documents it links and the pictures they show, and the copyright statement (the
+# repository holds no licence yet: dist/copyright says so, as a Debian package carries it).
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES dist/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES docs/design.md docs/performance.md docs/testing.md docs/scenes.png docs/assets.png
               docs/music-spectrogram.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 

@@ -33,10 +33,14 @@ function(morvik_add_web_page)
     -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sASYNCIFY_STACK_SIZE=65536
     -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
     -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=1
-    -sEXPORTED_FUNCTIONS=_main,_webRenderAudio,_webShowEnd,_malloc
+    -sEXPORTED_FUNCTIONS=_main,_webRenderAudio,_webShowEnd,_webSilentShowFrames,_malloc
     -sEXPORTED_RUNTIME_METHODS=callMain,ENV
     -sENVIRONMENT=web -sMINIFY_HTML=0
     --shell-file ${page}/shell.html
     --pre-js ${page}/pre.js
     --post-js ${page}/page.js)
+  # cmake --install of this build: the page where a native install puts it.
+  include(GNUInstallDirs)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/morvik.html ${CMAKE_CURRENT_BINARY_DIR}/morvik.js
+                ${CMAKE_CURRENT_BINARY_DIR}/morvik.wasm DESTINATION ${CMAKE_INSTALL_DATADIR}/morvik/web)
 endfunction()

@@ -23,6 +23,13 @@ inline int32_t mulCos(int32_t a, int32_t angle) {
     return static_cast<int32_t>((static_cast<int64_t>(a) * sineTable[(angle & 4095) + 1024]) >> 16);
 }
 
+// a + b in 32 bits, wrapping around as the PC's registers did: the wave
+// phases that run on for ever, and the rasteriser's gradients, wrap instead of
+// overflowing (which C++ leaves undefined).
+inline int32_t wrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 // round-to-nearest-even to int32, as the FPU's integer store does it: a value
 // out of the int32 range, or not a number, gives the FPU's "integer
 // indefinite" 0x80000000 (a defined result here, where C++ would leave it
@@ -43,8 +50,8 @@ struct Matrix4 {
 
 // The same matrix in 16.16 fixed point, element = round(float element * 65536).
 // The integer transforms read rows 0..2 only.
-// Departure: the PC converted the float storage in place; here the integer
-// form has its own type, so that no storage is read as the wrong type.
+// The integer form has its own type (the PC converted the float storage in
+// place), so that no storage is read as the wrong type.
 struct FixedMatrix {
     int32_t m[16];
 };

@@ -14,8 +14,8 @@ T* take(int32_t count, size_t bytesEach, const char* what) {
 }
 
 Object3D* createObject(int32_t vertexCount, int32_t faceCount, int32_t flags) {
-    // Departure: the PC wrote past the table; here a scene that forgets to
-    // reset objectCount, or a bad count, stops with a message.
+    // A scene that forgets to reset objectCount, or a bad count, stops with a
+    // message.
     if (objectCount < 0 || objectCount >= maxObjects)
         fatalError("3D object table full: %d objects (at most %d)", objectCount, maxObjects);
     if (vertexCount < 0 || faceCount < 0)

@@ -45,9 +45,9 @@ int32_t dot32(const int32_t a[3], const int32_t b[3]) {
 // a * F * 65536 / z for a 16.16 camera coordinate: 64-bit dividend on the PC.
 // With the show's focal length (109) the product fits 64 bits; a focal length
 // of 2^15 or more takes 128 bits.
-// Departure: a quotient too large for 32 bits saturates; on the PC that
-// division faulted (only vertices just past the near limit and far off to the
-// side get there).
+// A quotient too large for 32 bits saturates, where the PC's division would
+// fault (only vertices just past the near limit and far off to the side get
+// there; the show's never do).
 int64_t perspective(int32_t a, int32_t focal, int32_t z) {
     if (focal > -32768 && focal < 32768)
         return saturate32((static_cast<int64_t>(a) * focal * 65536) / z);
@@ -207,8 +207,7 @@ void emitTriangles(Object3D& object) {
 
     for (int32_t face = 0; face < object.faceCount; face++) {
         const uint16_t* corners = object.faces[face];
-        // Departure: a face naming a vertex the object does not have is
-        // skipped (the PC read whatever lay there).
+        // A face naming a vertex the object does not have is skipped.
         if (corners[0] >= object.vertexCount || corners[1] >= object.vertexCount ||
             corners[2] >= object.vertexCount)
             continue;
@@ -219,8 +218,10 @@ void emitTriangles(Object3D& object) {
         const ScreenVertex& p2 = projected[corners[2]];
 
         // Back-face test in 1/32 pixels: counter-clockwise on the screen (y down)
-        // faces the viewer. The products are 64-bit, so that vertices far off
-        // the screen cannot wrap the sign.
+        // faces the viewer. Choice: the products' width is left open; they are
+        // 64-bit, so that vertices far off the screen cannot wrap the sign. It
+        // decides: in 32 bits some three thousand faces of the silent show
+        // would be culled or kept the other way.
         const int64_t X0 = p0.x >> 11, Y0 = p0.y >> 11;
         const int64_t cross = ((p1.x >> 11) - X0) * ((p2.y >> 11) - Y0) - ((p1.y >> 11) - Y0) * ((p2.x >> 11) - X0);
         if (cross >= cullLimit) continue;

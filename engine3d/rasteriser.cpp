@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine3d/math.h"
 #include "shell/screen.h"
 
 uint8_t placeholderTable[65536] = {};
@@ -28,8 +29,8 @@ typedef int32_t SignedLanes __attribute__((vector_size(16)));
 typedef double Reals __attribute__((vector_size(32)));
 
 // Faithful: 32-bit wrap-around arithmetic, as the PC's registers did it (u and
-// v wrap anyway; intensity and fog only wrap on absurd input and are clamped later).
-int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+// v wrap anyway; intensity and fog only wrap on absurd input and are clamped
+// later): wrapAdd (engine3d/math.h), and the difference and the product here.
 int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 int32_t wrapMul(int32_t a, int64_t k) { return static_cast<int32_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(k)); }
 
@@ -55,9 +56,9 @@ Reals real(int64_t a) {
 Lanes truncated(Reals q) { return (Lanes)__builtin_convertvector(q, SignedLanes); }
 // The same, for quotients that fit 32 bits only on triangles the PC could
 // draw.
-// Departure: a 64/32 division whose quotient does not fit 32 bits faulted on
-// the PC; it saturates here. For every triangle the PC could draw the result
-// is the same.
+// A 64/32 division whose quotient does not fit 32 bits would fault on the PC;
+// it saturates here. For every triangle the PC could draw the result is the
+// same.
 Lanes saturated(Reals q) {
     const Reals low = real(int64_t{INT32_MIN}), high = real(int64_t{INT32_MAX});
     q = q < low ? low : q;
@@ -270,8 +271,8 @@ void drawTriangleRows(const ScreenTriangle& triangle, int rowLow, int rowHigh) {
     const int64_t Hl = Yb - Yt, Hu = Ym - Yt, Hd = Yb - Ym;
 
     // Edge slopes, 16.16 x per row, truncated toward zero.
-    // Departure: the x differences are 64-bit; the PC's 32-bit ones wrapped
-    // beyond 32768 pixels.
+    // The x differences are 64-bit, so that none wraps (32 bits would beyond
+    // 32768 pixels, which no triangle of the show spans).
     const int32_t slopeLong = saturatedQuotient(static_cast<int64_t>(b->x) - t->x, Hl);
     const int32_t slopeUpper = Hu ? saturatedQuotient(static_cast<int64_t>(m->x) - t->x, Hu) : 0;
     const int32_t slopeLower = Hd ? saturatedQuotient(static_cast<int64_t>(b->x) - m->x, Hd) : 0;
@@ -285,8 +286,8 @@ void drawTriangleRows(const ScreenTriangle& triangle, int rowLow, int rowHigh) {
     if (Hu != 0) {
         // Width of the middle row (16.16), the distance from the long edge to
         // the middle vertex.
-        // Departure: a 64-bit product; the PC's 32-bit one wrapped for rows
-        // wider than 32768 pixels.
+        // A 64-bit product, which 32 bits would wrap for rows wider than
+        // 32768 pixels (none in the show).
         const int64_t w = (static_cast<int64_t>(slopeUpper) - slopeLong) * Hu;
         if (w == 0 || std::llabs(w) < minimumMiddleWidth) return;
         // The attributes on the long edge at the middle row, then their

@@ -21,7 +21,6 @@ constexpr int32_t rowStep[waveCount] = {40, -24, 32, -16, 48};
 constexpr int32_t columnStep[waveCount] = {48, 60, -36, 48, -36};
 
 int32_t* phase(int k) { return k < 4 ? &wavePhases[k] : &terrainWavePhase; }
-int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 }
 
 void terrainCreate() {
@@ -139,8 +138,8 @@ void terrainFollowCamera() {
 
 void terrainUpdate() {
     if (!terrainObject) return;  // terrainCreate has not run
-    // Departure: the PC dressed objectTable[0]; the terrain object itself is
-    // used here, so another object in the first slot cannot be overwritten.
+    // The terrain object itself, which the scenes create first, in
+    // objectTable[0] (the slot the PC named).
     terrainFollowCamera();
     const int32_t mx = terrainCellX & (terrainMapSize - 1), mz = terrainCellZ & (terrainMapSize - 1);
     Object3D& t = *terrainObject;

@@ -1,8 +1,10 @@
 #include "gf1/gf1_card.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "gf1/gf1_mix.h"
 #include "gf1/gf1_registers.h"
-#include "gf1/output_rate.h"
 
 namespace {
 
@@ -356,23 +358,25 @@ void Gf1Card::produceCardFrames(int32_t* mix, uint32_t frames) {
 void Gf1Card::render(int16_t* out, uint32_t frames) {
     if (recording) recording->push_back({CardEvent::render, 0, frames});
     const uint32_t rate = mixingRate(activeVoices());  // sampled once per call
-    if (rate == outputRate) {
+    if (rate == outRate) {
         if (output != Output::mixed) {
             produceCardFrames(nullptr, frames);
             return;
         }
         scratch.resize(2 * static_cast<size_t>(frames));
         produceCardFrames(scratch.data(), frames);
+        shapeOutput(scratch.data(), scratch.size());
         gf1mix::clipToOutput(scratch.data(), out, 2 * static_cast<size_t>(frames));
         return;
     }
-    // Fewer card frames than output frames: linear interpolation between the
-    // last two card frames, the output lagging the card by one card frame.
+    // Another rate than the output's (fewer voices' worth, or a player's own
+    // output rate): linear interpolation between the last two card frames,
+    // the output lagging the card by one card frame.
     ++resampledCallCount;
-    const uint64_t pulls = (resamplePhase + static_cast<uint64_t>(frames) * rate) / outputRate;
+    const uint64_t pulls = (resamplePhase + static_cast<uint64_t>(frames) * rate) / outRate;
     if (output == Output::none) {  // the same card frames; the output's place between them moves on
         produceCardFrames(nullptr, static_cast<uint32_t>(pulls));
-        resamplePhase = static_cast<uint32_t>((resamplePhase + static_cast<uint64_t>(frames) * rate) % outputRate);
+        resamplePhase = static_cast<uint32_t>((resamplePhase + static_cast<uint64_t>(frames) * rate) % outRate);
         return;
     }
     scratch.resize(2 * static_cast<size_t>(pulls));
@@ -382,11 +386,11 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
     for (uint32_t i = 0; i < frames; ++i) {
         for (int c = 0; c < 2; ++c) {
             int64_t d = static_cast<int64_t>(current[c] - previous[c]) * resamplePhase;
-            resampled[2 * i + c] = previous[c] + static_cast<int32_t>(d / outputRate);
+            resampled[2 * i + c] = previous[c] + static_cast<int32_t>(d / outRate);
         }
         resamplePhase += rate;
-        while (resamplePhase >= outputRate) {
-            resamplePhase -= outputRate;
+        while (resamplePhase >= outRate) {
+            resamplePhase -= outRate;
             previous[0] = current[0];
             previous[1] = current[1];
             current[0] = scratch[2 * next];
@@ -394,5 +398,19 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
             ++next;
         }
     }
+    shapeOutput(resampled.data(), resampled.size());
     gf1mix::clipToOutput(resampled.data(), out, resampled.size());
+}
+
+void Gf1Card::shapeOutput(int32_t* mix, size_t samples) const {
+    if (outputGain == 65536 && separation == 100) return;
+    // Mid and side: the mid keeps the gain, the side the gain times the
+    // separation. Mixing is linear, so this equals every voice's pan spread.
+    const int64_t midGain = outputGain, sideGain = int64_t{outputGain} * separation / 100;
+    for (size_t i = 0; i + 1 < samples; i += 2) {
+        const int64_t mid = int64_t{mix[i]} + mix[i + 1], side = int64_t{mix[i]} - mix[i + 1];
+        const int64_t left = (mid * midGain + side * sideGain) >> 17, right = (mid * midGain - side * sideGain) >> 17;
+        mix[i] = static_cast<int32_t>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
+        mix[i + 1] = static_cast<int32_t>(std::clamp<int64_t>(right, INT32_MIN, INT32_MAX));
+    }
 }

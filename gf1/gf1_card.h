@@ -91,6 +91,23 @@ public:
     // on the last two card frames of the call before.
     uint64_t resampledCalls() const { return resampledCallCount; }
 
+    // The output stage, beyond the chip, for a player (the show leaves it as the
+    // card has it: 44100 Hz, linear, 0 dB, the stereo image as mixed):
+    // the rate render produces (8000..192000 Hz; the card's mixing rate is
+    // resampled to it); a gain in 1/65536 (65536 is 0 dB); a stereo separation
+    // in percent (100 as mixed, 0 mono, 200 the difference of the sides doubled),
+    // both on the mix before the output's knee; and how voices read between
+    // their samples (the voice mixer's modes; linear is the chip's).
+    enum class Interpolation : uint8_t { none, linear, cubic, sinc };
+    void setOutputRate(uint32_t hz) { outRate = hz; }
+    uint32_t outputFrameRate() const { return outRate; }
+    void setOutputShape(uint32_t gainQ16, uint32_t separationPercent) {
+        outputGain = gainQ16;
+        separation = separationPercent;
+    }
+    void setInterpolation(Interpolation mode) { interpolation = mode; }
+    Interpolation interpolationMode() const { return interpolation; }
+
     // The mixing rate for the given number of active voices (14..32).
     static uint32_t mixingRate(int activeVoices);
     int activeVoices() const;
@@ -113,6 +130,7 @@ private:
     uint32_t framesToTimerOverflow() const;
     void advanceTimer(uint32_t cardFrames);
     void advanceFrameTimer(uint32_t cardFrames);
+    void shapeOutput(int32_t* mix, size_t samples) const;  // gain and separation (setOutputShape)
     // What the voice mixer works on: the voices and card memory as they
     // stand, and whether the mix is heard (DAC on and line out enabled).
     Gf1MixInput mixInput();
@@ -157,6 +175,9 @@ private:
     int32_t previous[2] = {0, 0}, current[2] = {0, 0};
     uint32_t resamplePhase = 0;
     std::vector<int32_t> scratch, resampled;
+    uint32_t outRate = 44100;                // setOutputRate
+    uint32_t outputGain = 65536, separation = 100;  // setOutputShape
+    Interpolation interpolation = Interpolation::linear;
 
     Gf1VoiceMixer mixer;  // the voices' frames owed, and the sums of a render call
     uint64_t resampledCallCount = 0;         // resampledCalls

@@ -250,7 +250,7 @@ void soundShutdown() {
     InterruptsOff off;
     setSoundCardInterrupt(gusIrq, nullptr);
     gusReset();  // all voices silent, timers off
-    // Departure: the card is dead after this, so the music must not start on it.
+    // The card is dead after this, so the music must not start on it.
     soundReady = 0;
 }
 
@@ -318,7 +318,7 @@ void gusTimerInterrupt() {
 
 void startVoice(int voice) {
     const ChannelState& c = channelOf(voice);
-    // Departure: a sample number past the tables plays slot 0 (the silent block).
+    // A sample number past the tables plays slot 0 (the silent block).
     const RegisteredSample& s = sampleRegistry[c.sample < sampleSlots ? c.sample : 0];
     const uint32_t startBlock = cardBlockTable[c.sample < sampleSlots ? c.sample : 0].startBlock;
     const bool wide = s.sampleFlags & sample16Bit;

@@ -54,8 +54,8 @@ void slidePeriodDown(ChannelState& c, uint32_t step) {
     else setPeriod(c, uint64_t{c.period} + step);
 }
 
-// Raises the pitch by `step` period units. Faithful (show): the period stops
-// at 1. The player stops the voice (period 0, silent) when the step reaches or
+// Raises the pitch by `step` period units. Faithful: in the show's profile the
+// period stops at 1. The player stops the voice (period 0, silent) when the step reaches or
 // passes period 0, as ST3 does.
 void slidePeriodUp(ChannelState& c, uint32_t step) {
     if (player.amigaLimits) {
@@ -83,7 +83,11 @@ void volumeSlide(int ch) {
     else c.flags |= volumeChanged;
 }
 
-// Slides act on a pitch only: a cut or empty channel (period 0) stays silent.
+// Departure: E and F slide a pitch, and a cut or empty channel (period 0) has
+// none. There E would make one out of nothing (period 16 x memory, a tone of
+// megahertz), and F's step, period - 1, would wrap round and leave period 1
+// (57 MHz); both leave the channel silent instead, here and in the fine
+// slides of their setup.
 void portaDown(int ch) {
     ChannelState& c = channelState[ch];
     if (c.period) slidePeriodDown(c, c.portaMemory * 16u);
@@ -123,7 +127,7 @@ uint8_t& fineVibratoMemory(ChannelState& c) {
     return musicProfile.st3VibratoMemory ? c.vibratoMemory : c.fineVibratoMemory;
 }
 
-// Departure: the 1990s player's vibrato step was empty; this is the usual one:
+// Choice: the PC's vibrato step was empty, its modulation left open; this is the usual one:
 // the saved period modulated by the waveform, depth y (a quarter of it for U),
 // speed x steps of 2/128 of a turn per tick.
 void vibrato(int ch) {
@@ -196,7 +200,7 @@ void retrigger(int ch) {
 }
 
 // Tremolo waveforms: 0 and 1 use the sine table, 2 is a ramp down and 3 a square.
-// Faithful: waveform 1 is the sine, as the 1990s player had no ramp for it.
+// Faithful: waveform 1 is the sine, as the PC's player had no ramp for it.
 void tremolo(int ch) {
     ChannelState& c = channelState[ch];
     c.tremoloPosition = static_cast<uint8_t>((c.tremoloPosition + 2 * hi(c.tremoloMemory)) & 127);
@@ -245,7 +249,7 @@ void patternBreak(int, uint8_t p, bool, uint32_t) {
     }
     if (player.patternLoopCount != 0) return;  // ignored inside a running pattern loop
     player.breakRow = target + 1;
-    if (player.jumpOrder == 65535) player.jumpOrder = static_cast<uint16_t>(player.orderIndex + 1);
+    if (player.jumpOrder == noOrder) player.jumpOrder = static_cast<uint16_t>(player.orderIndex + 1);
 }
 
 // D: volume slide, fine slides on the spot.
@@ -273,7 +277,7 @@ void portaDownSetup(int ch, uint8_t p, bool, uint32_t) {
     ChannelState& c = channelState[ch];
     p = remembered(c.portaMemory, p);
     if (p < 0xE0) c.tickHandler = portaDown;
-    else if (c.period) slidePeriodDown(c, lo(p) * (p >= 0xF0 ? 16u : 4u));
+    else if (c.period) slidePeriodDown(c, lo(p) * (p >= 0xF0 ? 16u : 4u));  // period 0: see portaDown
 }
 
 // F: porta up, the same steps subtracted.
@@ -281,21 +285,26 @@ void portaUpSetup(int ch, uint8_t p, bool, uint32_t) {
     ChannelState& c = channelState[ch];
     p = remembered(c.portaMemory, p);
     if (p < 0xE0) c.tickHandler = portaUp;
-    else if (c.period) slidePeriodUp(c, lo(p) * (p >= 0xF0 ? 16u : 4u));
+    else if (c.period) slidePeriodUp(c, lo(p) * (p >= 0xF0 ? 16u : 4u));  // period 0: see portaDown
 }
 
 // The note of a G or L cell becomes the slide's target; the old pitch stays.
-void takeTarget(ChannelState& c, bool hasNote, uint32_t oldPeriod) {
-    if (!hasNote) return;
-    // Departure: with nothing sounding (old period 0) there is nothing to slide
-    // from, so the note plays as it is (as ST3 does) instead of rising from 0 Hz.
-    if (oldPeriod == 0 && c.period != 0) {
+// True when the note starts at once instead (the player profile, on a channel
+// with nothing sounding).
+bool takeTarget(ChannelState& c, bool hasNote, uint32_t oldPeriod) {
+    if (!hasNote) return false;
+    // Faithful: in the show's profile a G or L note on a channel with nothing
+    // sounding (old period 0) waits like any other: period 0 and key-on
+    // cleared, so nothing sounds. The player plays the note as it is, as
+    // openmpt123 and xmp do, since there is nothing to slide from.
+    if (oldPeriod == 0 && c.period != 0 && musicProfile.silentPortaStartsNote) {
         c.portaTarget = 0;
-        return;
+        return true;
     }
     c.portaTarget = c.period;  // 0 for a note cut: nothing slides
     c.period = oldPeriod;
     c.flags &= ~keyOn;
+    return false;
 }
 
 // G: tone portamento.
@@ -356,8 +365,7 @@ void vibratoSlideSetup(int ch, uint8_t p, bool, uint32_t) {
 void tonePortaSlideSetup(int ch, uint8_t p, bool hasNote, uint32_t oldPeriod) {
     ChannelState& c = channelState[ch];
     remembered(c.volSlideMemory, p);
-    takeTarget(c, hasNote, oldPeriod);
-    if (!(hasNote && oldPeriod == 0)) c.flags &= ~keyOn;  // cleared in any case
+    if (!takeTarget(c, hasNote, oldPeriod)) c.flags &= ~keyOn;  // cleared in any case
     c.tickHandler = tonePortaAndSlide;
 }
 
@@ -427,7 +435,7 @@ void noteCutSetup(ChannelState& c, uint8_t y) {
     c.tickHandler = noteCut;
 }
 
-// SEx: the row is played x more times. Departure: the 1990s player re-armed
+// SEx: the row is played x more times. Departure: the PC's player re-armed
 // the counter each time the row was scanned again, so the row repeated for
 // ever; a row being played again is not armed here.
 void patternDelay(uint8_t y) {

@@ -252,7 +252,7 @@ bool loadModule(const uint8_t* module, size_t size, const PlayerProfile& profile
         error = format("too many instruments (%u; at most 2047)", layout.instrumentCount);
         return false;
     }
-    if (layout.orderCount > 65534) {  // order index 65535 means "before the first order"
+    if (layout.orderCount >= noOrder) {  // that index means "before the first order"
         error = "too many orders";
         return false;
     }
@@ -330,6 +330,9 @@ bool loadModule(const uint8_t* module, size_t size, const PlayerProfile& profile
             // Channels 0..7 of the settings sit left, 8..15 right (ST3's 3 and 12 of 15).
             if (setting <= 15) start.pan[c] = panOfNibble(setting < 8 ? 3 : 12);
             const uint8_t stored = panTable ? moduleImage[tablesEnd + c] : 0;
+            if (stored & 0x20) start.pan[c] = panOfNibble(stored & 15);
+        } else if (profile.defaultPanTable && panTable) {
+            const uint8_t stored = moduleImage[tablesEnd + c];
             if (stored & 0x20) start.pan[c] = panOfNibble(stored & 15);
         }
     }

@@ -58,6 +58,9 @@ extern size_t moduleSize;  // the module's own size, without the padding
 constexpr size_t maxModuleSize = 64u << 20;
 
 constexpr uint8_t orderSkip = 254, orderEnd = 255;  // order list markers
+// An order index that names no order: before the first one, or no jump asked for.
+constexpr uint16_t noOrder = 65535;
+constexpr uint16_t noPattern = 65535;  // no pattern loaded yet
 
 // What the module sets up for the start of its song; the engine applies it.
 struct SongStart {

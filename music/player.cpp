@@ -8,9 +8,9 @@
 #include "music/tables.h"
 #include "platform/interrupts.h"
 
-std::atomic<uint16_t> songOrder{65535};
+std::atomic<uint16_t> songOrder{noOrder};
 std::atomic<uint8_t> songRow{0};
-std::atomic<uint16_t> songPattern{65535};
+std::atomic<uint16_t> songPattern{noPattern};
 PatternCell patternBuffer[patternBufferRows][32];
 PlayerState player;
 ChannelState channelState[musicChannels];
@@ -24,7 +24,7 @@ uint16_t tickLengthFor(uint8_t tempo) {
 }
 
 // A channel's start state (set by a load and by the song's end). Carried over
-// from before, as the 1990s player left them: instrument, sample, sampleOffset,
+// from before, as the PC's player left them: instrument, sample, sampleOffset,
 // muted, outputVolume (recomputed from the flagged volume at the tick's end),
 // the key-on flag, savedPeriod, portaTarget, retrigCounter, tremorCounter,
 // tremorSavedVolume, arpeggioPhase, arpeggioBase, vibratoPosition, vibratoFine,
@@ -72,7 +72,7 @@ void startSong(const SongStart& start) {
     player.amigaLimits = start.amigaLimits;
     player.fastSlides = start.fastSlides;
     player.row = 63;
-    player.orderIndex = 65535;
+    player.orderIndex = noOrder;
     for (auto& row : patternBuffer)
         for (auto& cell : row) cell = emptyCell;
     for (int c = 0; c < player.channelCount; c++) {
@@ -102,7 +102,7 @@ void fetchPattern() {
         while (entry == orderSkip) entry = orderEntry(++player.orderIndex);
         if (entry == orderEnd) {
             if (player.loopSong && wraps++ < 1) {
-                player.orderIndex = 0;
+                player.orderIndex = player.firstOrder;
                 player.breakRow = 1;
                 continue;
             }
@@ -132,28 +132,29 @@ bool musicStart(const uint8_t* module, size_t size, uint8_t options, const Playe
     }
     player.playing = 0;
     for (int c = 0; c < player.channelCount; c++) resetChannel(c);
-    // Departure (player): a song starts as if nothing had played before it, so
-    // the same song renders the same after a length pass or another song (the
-    // render inherited the length pass's vibrato positions). The show keeps
-    // the carried-over fields listed at resetChannel.
+    // Departure: in the player profile a song starts as if nothing had played
+    // before it, so the same song renders the same after a length pass or
+    // another song (the render inherited the length pass's vibrato positions).
+    // The show keeps the carried-over fields listed at resetChannel.
     if (profile.freshChannelsOnLoad)
         for (ChannelState& c : channelState) c = ChannelState{};
     player.rowRepeat = 1;
     cardHooks.freeAllCardMemory();
     player.channelCount = 0;
     songRow = 0;
-    songOrder = 65535;
-    songPattern = 65535;
+    songOrder = noOrder;
+    songPattern = noPattern;
     player.loopSong = options & musicLoopSong;
+    player.firstOrder = 0;
     player.globalVolume = 64;
     player.tempo = 125;
     player.speed = 6;
-    // Departure: the 1990s player kept a pending jump and a running pattern
+    // Departure: the PC's player kept a pending jump and a running pattern
     // loop across loads; a new song starts without them.
-    player.jumpOrder = 65535;
+    player.jumpOrder = noOrder;
     player.patternLoopRow = 0;
     player.patternLoopCount = 0;
-    player.pendingJumpOrder = 65535;
+    player.pendingJumpOrder = noOrder;
     player.pendingBreakRow = 0;
     player.loopJumped = false;
     musicProfile = profile;
@@ -162,6 +163,23 @@ bool musicStart(const uint8_t* module, size_t size, uint8_t options, const Playe
     if (!loadModule(module, size, profile, start, startError)) return false;
     if (start.playable) startSong(start);
     return true;
+}
+
+void musicStartAt(const SongPlace& place, uint16_t loopOrder) {
+    InterruptsOff lock;
+    if (!player.playing) return;
+    // The first row advance wraps the order to 0 and then takes the jump and
+    // the break, as a B and a C on the row before would.
+    player.firstOrder = loopOrder;
+    player.jumpOrder = place.order;
+    player.breakRow = static_cast<uint16_t>(place.row + 1);
+    if (place.speed) player.speed = place.speed;
+    if (place.tempo) {
+        player.tempo = place.tempo;
+        player.tickLength = tickLengthFor(place.tempo);
+    }
+    player.globalVolume = place.globalVolume;
+    player.tick = musicProfile.firstRowOnFirstTick ? static_cast<uint8_t>(player.speed - 1) : 1;
 }
 
 namespace {
@@ -211,16 +229,16 @@ void processCell(int channel, const PatternCell& cell) {
 // on the loop's last pass both apply).
 void settleBreakAndJump() {
     if (!player.loopJumped) {
-        if (player.pendingJumpOrder != 65535) {
+        if (player.pendingJumpOrder != noOrder) {
             player.jumpOrder = player.pendingJumpOrder;
             if (player.breakRow == 0) player.breakRow = 1;
         }
         if (player.pendingBreakRow != 0 && player.patternLoopCount == 0) {
             player.breakRow = player.pendingBreakRow;
-            if (player.jumpOrder == 65535) player.jumpOrder = static_cast<uint16_t>(player.orderIndex + 1);
+            if (player.jumpOrder == noOrder) player.jumpOrder = static_cast<uint16_t>(player.orderIndex + 1);
         }
     }
-    player.pendingJumpOrder = 65535;
+    player.pendingJumpOrder = noOrder;
     player.pendingBreakRow = 0;
     player.loopJumped = false;
 }
@@ -238,13 +256,13 @@ void endRowAdvance(bool repeating) {
     player.tick = 0;
     if (repeating && musicProfile.breakAfterPatternDelay) return;  // pending until the last repeat
     if (player.row == 64) {
-        player.orderIndex++;  // 65535 wraps to order 0
+        player.orderIndex++;  // noOrder wraps to order 0
         player.row = 0;
         if (player.breakRow == 0) player.breakRow = 1;
     }
-    if (player.jumpOrder != 65535) {
+    if (player.jumpOrder != noOrder) {
         player.orderIndex = player.jumpOrder;
-        player.jumpOrder = 65535;
+        player.jumpOrder = noOrder;
     }
     if (player.breakRow != 0) {
         fetchPattern();
@@ -260,8 +278,8 @@ void musicTick() {
     player.rowAdvanced = false;
     if (!player.playing) return;
     player.tick++;  // 8-bit: speed 0 gives rows of 256 ticks
-    // Faithful (show): the row advances only when the counter equals the speed,
-    // so a speed set below the counter waits for the 8-bit wrap.
+    // Faithful: in the show's profile the row advances only when the counter
+    // equals the speed, so a speed set below the counter waits for the 8-bit wrap.
     const bool rowAdvance =
         musicProfile.advanceOnPassedSpeed ? player.tick >= player.speed : player.tick == player.speed;
     player.rowAdvanced = rowAdvance;
@@ -286,8 +304,9 @@ void musicTick() {
     }
     // Faithful: the advance tick scans row + 1 of the buffer before a new
     // pattern is fetched, so a note delayed to tick `speed` sounds there.
-    // Faithful (show): undelayed notes sound on counter 1, the tick after the
-    // advance, and the per-tick effects take their first step on that tick too.
+    // Faithful: in the show's profile undelayed notes sound on counter 1, the
+    // tick after the advance, and the per-tick effects take their first step
+    // on that tick too.
     const bool notesOnAdvance = musicProfile.notesOnRowTick;
     if (rowAdvance && (notesOnAdvance || (player.speed == 1 && musicProfile.speedOneRowsAsSt3))) {
         // At speed 1 every tick is an advance. The show scans row + 1 before a

@@ -21,6 +21,20 @@ bool musicStart(const uint8_t* module, size_t moduleSize, uint8_t options,
                 const PlayerProfile& profile = showProfile);
 const char* musicError();
 
+// What a song holds where it is entered at a row: the state that earlier rows
+// have left (music/song_length.h records it for every row).
+struct SongPlace {
+    uint16_t order = 0;
+    uint8_t row = 0;
+    uint8_t speed = 6, tempo = 125, globalVolume = 64;
+};
+
+// Player: the song that musicStart has just started begins at `place` instead
+// of order 0 row 0 (its first row advance enters that row with the speed, tempo
+// and global volume given), and a looped song goes back to `loopOrder` at the
+// end of its orders. Call after musicStart, before the first tick.
+void musicStartAt(const SongPlace& place, uint16_t loopOrder);
+
 // Player profile (exactTicks): a tick's length in 44.1 kHz output samples,
 // 44100 x 2.5 / tempo rounded down, as openmpt123 and xmp count it.
 inline uint32_t exactTickSamples(uint8_t tempo) { return 44100u * 5 / (2u * (tempo ? tempo : 125u)); }

@@ -37,10 +37,11 @@ struct PlayerState {
     uint16_t tickLength = idleTickLength;  // length of the next tick, 40 us units
     uint8_t tick = 1;           // tick counter within the row (8-bit, wraps)
     uint8_t row = 63;           // row being played (8-bit: rows 64..255 are empty)
-    uint16_t orderIndex = 65535;  // 65535 = before the first order
-    uint16_t patternNumber = 65535;
+    uint16_t orderIndex = noOrder;  // before the first order
+    uint16_t firstOrder = 0;      // where the song starts, and where loopSong goes back to
+    uint16_t patternNumber = noPattern;
     uint16_t breakRow = 1;      // 0 = none, else row to start the next pattern at + 1
-    uint16_t jumpOrder = 65535; // 65535 = none
+    uint16_t jumpOrder = noOrder; // none
     uint8_t rowRepeat = 1;      // row-repeat counter (pattern delay)
     uint8_t patternLoopRow = 0, patternLoopCount = 0;
     uint16_t channelCount = 0;  // channels processed
@@ -48,7 +49,7 @@ struct PlayerState {
     bool rowRepeating = false;       // the current row is being played again (pattern delay)
     bool rowAdvanced = false;        // the last tick was a row advance
     // Player profile (loopBeforeBreakAndJump): the row's B and C, settled after its scan.
-    uint16_t pendingJumpOrder = 65535;  // 65535 = none
+    uint16_t pendingJumpOrder = noOrder;  // none
     uint16_t pendingBreakRow = 0;       // 0 = none, else row + 1
     bool loopJumped = false;            // the row's SBx jumps back
     bool amigaLimits = false;        // from the song's header (player profile)
@@ -98,6 +99,6 @@ extern PlayerProfile musicProfile;  // the profile of the current load
 
 // The published position: the row whose ticks have just finished. Written by
 // the card's interrupt at each row advance, read by the main loop.
-extern std::atomic<uint16_t> songOrder;  // 65535 = before the first order
+extern std::atomic<uint16_t> songOrder;  // noOrder: before the first order
 extern std::atomic<uint8_t> songRow;
 extern std::atomic<uint16_t> songPattern;

@@ -1,6 +1,6 @@
 #include "music/profile.h"
 
-// The show: exactly the 1990s player.
+// The show: exactly the PC's player.
 const PlayerProfile showProfile{
     .channelsHeard = 14,
     .honour16Bit = false,
@@ -9,6 +9,11 @@ const PlayerProfile showProfile{
     .fullC2Speed = false,
     .fullSampleSegment = false,
     .storedPans = false,
+    // Choice: the 1990s player started every channel at the centre and left
+    // stereo to the pan commands, which the show's module does not use; the
+    // show applies its module's default-pan table instead, so that it plays in
+    // stereo as its composer placed it (kick, snare, bass and lead centred).
+    .defaultPanTable = true,
     .muteDisabledChannels = false,
     .decodeAdpcm = false,
     .patchLoopEnds = true,
@@ -24,6 +29,7 @@ const PlayerProfile showProfile{
     .advanceOnPassedSpeed = false,
     .notesOnRowTick = false,
     .st3VolumeSlides = false,
+    .silentPortaStartsNote = false,
     .periodZeroStopsVoice = false,
     .headerSlideFlags = false,
     .emptyInstrumentKeepsVolume = false,
@@ -48,6 +54,7 @@ const PlayerProfile playerProfile{
     .fullC2Speed = true,
     .fullSampleSegment = true,
     .storedPans = true,
+    .defaultPanTable = false,  // storedPans reads the table, as ST3 does
     .muteDisabledChannels = true,
     .decodeAdpcm = true,
     .patchLoopEnds = false,
@@ -63,6 +70,7 @@ const PlayerProfile playerProfile{
     .advanceOnPassedSpeed = true,
     .notesOnRowTick = true,
     .st3VolumeSlides = true,
+    .silentPortaStartsNote = true,
     .periodZeroStopsVoice = true,
     .headerSlideFlags = true,
     .emptyInstrumentKeepsVolume = true,

@@ -1,5 +1,5 @@
 // The two profiles of the one engine. The show's profile plays the show's own
-// module exactly as the 1990s player did; the player profile (morvik-s3m) plays
+// module exactly as the PC's player did; the player profile (morvik-s3m) plays
 // real-world modules as their authors heard them. Each field is one difference.
 #pragma once
 #include <cstdint>
@@ -11,8 +11,10 @@ struct PlayerProfile {
     bool honourSampleFormat;    // header word 0x2A = 1: signed data (show: always unsigned)
     bool fullC2Speed;           // all 32 bits of the C2 speed (show: the low 16 bits)
     bool fullSampleSegment;     // byte 0x0D extends the sample parapointer past 1 MiB
-    bool storedPans;            // channel settings' left/right and the default-pan table
-                                // (show: every channel starts at the centre)
+    bool storedPans;            // channel settings' left/right and the default-pan table,
+                                // when the header's stereo flag is set, as ST3 does
+    bool defaultPanTable;       // the default-pan table alone, whatever the stereo flag, and
+                                // channels it leaves out at the centre (the show's own module)
     bool muteDisabledChannels;  // channels whose setting is not 0..15 stay silent
     bool decodeAdpcm;           // ADPCM-packed samples decoded (show: packing byte not read)
     bool patchLoopEnds;         // copy the loop's first byte over the two bytes before the
@@ -46,6 +48,9 @@ struct PlayerProfile {
     bool st3VolumeSlides;       // D0F and DF0 slide on the first tick too, DFF is a fine slide up,
                                 // Dxy with both nibbles set (neither 15) slides down by y, as in
                                 // ST3 (show: D0F/DF0 normal slides, DFF fine down, Dxy nothing)
+    bool silentPortaStartsNote;  // G or L with a note on a channel with nothing sounding (old
+                                 // period 0) starts the note at once at its pitch, as openmpt123
+                                 // and xmp play it (show: the note waits, period 0, key-on cleared)
     bool periodZeroStopsVoice;  // a porta up (F) that reaches or passes period 0 stops the voice,
                                 // as in ST3 (show: the period stops at 1)
     bool headerSlideFlags;      // the header's Amiga limits (E and F keep the period within

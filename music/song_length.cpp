@@ -14,7 +14,32 @@ const char* songEndName(SongEnd end) {
     return "?";
 }
 
-SongLength measureSong(uint64_t maxUnits) {
+std::vector<uint16_t> subsongStarts() {
+    std::vector<uint16_t> starts;
+    bool inSong = false;  // a pattern entry seen since the last end marker
+    for (uint32_t i = 0; i < moduleInfo.orders; ++i) {
+        const uint8_t entry = orderEntry(static_cast<uint16_t>(i));
+        if (entry == orderEnd) {
+            inSong = false;
+        } else if (entry != orderSkip && !inSong) {
+            inSong = true;
+            starts.push_back(static_cast<uint16_t>(i));
+        }
+    }
+    return starts;
+}
+
+SongPlace songStartPlace(uint16_t order) {
+    SongPlace place;
+    place.order = order;
+    place.row = 0;
+    place.speed = player.speed;
+    place.tempo = player.tempo;
+    place.globalVolume = player.globalVolume;
+    return place;
+}
+
+SongLength measureSong(uint64_t maxUnits, std::vector<MappedRow>* rows) {
     SongLength length;
     if (!player.playing) return length;
     // One bit per (order, row) entered; pattern delays and pattern loops may
@@ -25,6 +50,10 @@ SongLength measureSong(uint64_t maxUnits) {
     uint64_t exactUnits = 0;  // exact ticks: 40-us units in 32.32
     uint32_t lastOrder = 0xFFFFFFFF, lastRow = 0;
     for (;;) {
+        // The state before the tick: a row's own A, T or V sets it on the row's
+        // first tick, so entering the row again must start from this.
+        const SongPlace before = songStartPlace(0);
+        const uint64_t unitsBefore = length.units;
         musicTick();
         length.ticks++;
         if (!player.playing) {
@@ -43,6 +72,12 @@ SongLength measureSong(uint64_t maxUnits) {
             }
             lastOrder = order;
             lastRow = row;
+            if (rows && !repeat) {
+                MappedRow mapped{before, counting ? unitsBefore : 0};
+                mapped.place.order = static_cast<uint16_t>(order);
+                mapped.place.row = static_cast<uint8_t>(row);
+                rows->push_back(mapped);
+            }
             length.rows++;
             // The advance tick is the first tick of the row it enters (counter
             // `speed`, then 1 .. speed - 1): the time counts from the first one.

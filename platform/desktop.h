@@ -5,6 +5,10 @@
 
 #include "platform/scan_codes.h"
 
+// Why no window can be had here ("no display to open a window on"), or nullptr
+// when one can. Once it has answered, desktopOpenWindow fails without a word
+// more: the caller has said it.
+const char* desktopNoWindowReason();
 // Opens the window; false (after a one-line message) when no window can be had,
 // in which case the show runs on without a picture.
 bool desktopOpenWindow(int scale, bool fullscreen);

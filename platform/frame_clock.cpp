@@ -68,6 +68,19 @@ void fastForwardUntil(bool (*reached)(), bool (*near)()) {
     soundCardKeepTimeOnly(true);
 }
 
+bool startPosition(uint32_t& order, uint32_t& row) {
+    if (!runOptions.startFrom) return false;
+    order = runOptions.fromOrder;
+    row = runOptions.fromRow;
+    return true;
+}
+
+PicturesKept picturesKept() {
+    for (const ScriptedPress& press : runOptions.presses)
+        if (press.key == ScriptedKey::s && press.frame > 0) return PicturesKept::all;
+    return runOptions.headless && !frameSinksWantPictures() ? PicturesKept::none : PicturesKept::shown;
+}
+
 void startFrameClock(FrameInterrupt interrupt) {
     frameSinksStart();
     frameInterrupt = interrupt;

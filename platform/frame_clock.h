@@ -31,3 +31,14 @@ uint32_t framesDelivered();
 // card only keeps time; from the next period on it mixes again, so that the
 // period at the position, the first one heard, is whole.
 void fastForwardUntil(bool (*reached)(), bool (*near)());
+
+// What the run asks of the show's main loop. The music position it is to
+// start at (--from ORDER,ROW): false to start at the beginning.
+bool startPosition(uint32_t& order, uint32_t& row);
+// Which frames anybody sees or keeps: none (a headless run without --png,
+// --video or a scripted S capture; in the page, outside the still mode), the
+// frames shown (a window, --png, --video), or every frame, those passed over
+// by --from too (a scripted S capture writes the picture of its frame
+// wherever that falls).
+enum class PicturesKept : uint8_t { none, shown, all };
+PicturesKept picturesKept();

@@ -16,12 +16,14 @@ volatile sig_atomic_t stopRequested = 0;
 // Fixed slots, readable from a signal handler; 0 is a free slot.
 constexpr int childSlots = 16;
 std::atomic<pid_t> watchedChildren[childSlots];
+std::atomic<void (*)()> immediateCleanup{nullptr};
 
 void onStopSignal(int sig) {
     if (stopRequested) {
         // The second one: stop now. Only async-signal-safe calls from here.
         stopWatchedChildren();
         removeTemporaryFiles();
+        if (void (*cleanup)() = immediateCleanup.load()) cleanup();
         // Said, so that the status (the same as a finished stop's) is not read as
         // every output being whole.
         static const char said[] = ": stopped at once; the outputs not yet finished are removed\n";
@@ -51,6 +53,8 @@ void installStopSignals() {
     signal(SIGXFSZ, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
 }
+
+void setImmediateStopCleanup(void (*cleanup)()) { immediateCleanup.store(cleanup); }
 
 int stopSignal() { return stopRequested; }
 

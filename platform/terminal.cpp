@@ -1,8 +1,70 @@
 #include "platform/terminal.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include "platform/signals.h"
+
 bool errorStreamIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+bool outputStreamIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+namespace {
+struct termios savedModes, keyModes;
+volatile sig_atomic_t modesChanged = 0;
+
+// One byte of input, waiting at most `timeoutMs`; -1 when none.
+int readByte(int timeoutMs) {
+    struct pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0 || !(p.revents & POLLIN)) return -1;
+    unsigned char c;
+    return read(STDIN_FILENO, &c, 1) == 1 ? c : -1;
+}
+}
+
+bool terminalKeysBegin() {
+    if (modesChanged) return true;
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedModes) != 0) return false;
+    keyModes = savedModes;
+    keyModes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    keyModes.c_cc[VMIN] = 1;
+    keyModes.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &keyModes) != 0) return false;
+    modesChanged = 1;
+    setImmediateStopCleanup(restoreTerminalNow);
+    return true;
+}
+
+void restoreTerminalNow() {
+    if (!modesChanged) return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+    modesChanged = 0;
+}
+
+void terminalKeysEnd() { restoreTerminalNow(); }
+
+int readTerminalKey(int timeoutMs) {
+    if (!modesChanged) return -1;
+    struct termios now;
+    if (tcgetattr(STDIN_FILENO, &now) == 0 && (now.c_lflag & (ICANON | ECHO)))
+        tcsetattr(STDIN_FILENO, TCSANOW, &keyModes);
+    const int c = readByte(timeoutMs);
+    if (c != 0x1B) return c;
+    // An escape sequence: ESC [ A..D (or ESC O A..D) for the arrows; a lone
+    // Escape is followed by nothing within a few milliseconds.
+    const int second = readByte(20);
+    if (second != '[' && second != 'O') return 0x1B;
+    switch (readByte(20)) {
+    case 'A': return keyUp;
+    case 'B': return keyDown;
+    case 'C': return keyRight;
+    case 'D': return keyLeft;
+    default: return -1;
+    }
+}
 
 namespace {
 // Room for every cell with a colour change before it, and the row moves.
@@ -83,4 +145,10 @@ void writeTextScreen(const uint16_t* cells, bool ansi, int cursorRow, int cursor
         p += k;
         left -= static_cast<size_t>(k);
     }
+}
+
+int errorStreamColumns() {
+    struct winsize size {};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
 }

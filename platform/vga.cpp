@@ -28,6 +28,8 @@ void dacWriteComponent(uint8_t value) {
 
 const uint8_t* dacPalette() { return dac; }
 
+const char* pictureUnavailable() { return desktopNoWindowReason(); }
+
 void setGraphicsMode() {
     if (graphics) return;
     graphics = true;

@@ -20,6 +20,9 @@ void dacWriteComponent(uint8_t value);
 // The DAC's 256 entries as they stand, 3 bytes each, 0..63.
 const uint8_t* dacPalette();
 
+// Why the picture cannot be shown here (no display, or built without a window),
+// or nullptr when it can: asked before start-up by a run that shows the picture.
+const char* pictureUnavailable();
 // Mode 13h: the picture appears (on the desktop, the window opens).
 void setGraphicsMode();
 // Mode 3: back to the console (the window closes).

@@ -39,11 +39,12 @@ void blur3x3(const uint8_t* s, uint8_t* target, int width, int height) {
 }
 
 void softenBitmap(const uint8_t* bits, int width, int height, uint8_t* target) {
-    const size_t remembered = rememberHighPool();
-    auto* expanded = static_cast<uint8_t*>(allocHighMemory(width * height, "the expanded backdrop bits"));
-    expandBits(bits, width * height, glowValue, expanded);
-    blur3x3(expanded, target, width, height);
-    restoreHighPool(remembered);
+    {
+        const HighPoolScope temporary;
+        auto* expanded = static_cast<uint8_t*>(allocHighMemory(width * height, "the expanded backdrop bits"));
+        expandBits(bits, width * height, glowValue, expanded);
+        blur3x3(expanded, target, width, height);
+    }
     std::memset(target, 0, width);
     std::memset(target + (height - 1) * width, 0, width);
     for (int y = 0; y < height; ++y) target[y * width] = target[y * width + width - 1] = 0;

@@ -35,7 +35,6 @@ constexpr int32_t satelliteAngles[4] = {3072, 2048, 1024, 0};  // about -x, -z, 
 constexpr int32_t satelliteDistance = 1300;
 constexpr int logoX = 200, logoY = 176;
 
-int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 // A phase selects entry (phase >> 2) mod 512: bits 2 to 10 in two's complement.
 int32_t wave(int32_t phase) { return waveTable[(phase >> 2) & (waveTableSize - 1)]; }
 }
@@ -48,10 +47,11 @@ void blobSceneStart() {
 
     // The background matches the grey fog; the cache nodes of the search are temporary.
     resetColourCache();
-    const size_t highPool = rememberHighPool();
-    const uint8_t grey[3] = {20, 20, 20};
-    clearColour = nearestColour(grey, scenePalette3D, tableColourCount);
-    restoreHighPool(highPool);
+    {
+        const HighPoolScope temporary;
+        const uint8_t grey[3] = {20, 20, 20};
+        clearColour = nearestColour(grey, scenePalette3D, tableColourCount);
+    }
 
     objectCount = 0;
     cameraEye[0] = 0, cameraEye[1] = 0, cameraEye[2] = -700;

@@ -24,7 +24,6 @@ constexpr int32_t phaseStep[4] = {6, -3, -4, 9};
 constexpr int32_t terrainPhaseStep = -6;
 constexpr int logoX = 200, logoY = 176;
 
-int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 }
 
 void curlSceneStart() {
@@ -35,10 +34,11 @@ void curlSceneStart() {
 
     // The background matches the black fog; the cache nodes of the search are temporary.
     resetColourCache();
-    const size_t highPool = rememberHighPool();
-    const uint8_t black[3] = {0, 0, 0};
-    clearColour = nearestColour(black, scenePalette3D, tableColourCount);
-    restoreHighPool(highPool);
+    {
+        const HighPoolScope temporary;
+        const uint8_t black[3] = {0, 0, 0};
+        clearColour = nearestColour(black, scenePalette3D, tableColourCount);
+    }
     clearScreens();
 
     fadeSpeed = 4;
@@ -52,7 +52,7 @@ void curlSceneStart() {
     terrainCreate();
     setSceneRenderer(curlSceneRender);
     setScenePalette(scenePalette3D);
-    sceneFrames = 0;
+    takeSceneFrames();  // the scene counts its frames from here
     cameraEye[0] = 0, cameraEye[2] = 0;
     cameraTarget[2] = 200;
     fogTable = blackFogTable;  // stays installed after the scene

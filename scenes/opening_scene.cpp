@@ -35,10 +35,11 @@ void openingSceneStart() {
     markScratch();
 
     // The background matches the fog; the search's cache entries are temporary.
-    const size_t remembered = rememberHighPool();
-    resetColourCache();
-    clearColour = nearestColour(fogGrey, palette3D, tableColourCount);
-    restoreHighPool(remembered);
+    {
+        const HighPoolScope temporary;
+        resetColourCache();
+        clearColour = nearestColour(fogGrey, palette3D, tableColourCount);
+    }
 
     clearScreens();
     fadeSpeed = 4;
@@ -55,7 +56,7 @@ void openingSceneStart() {
     terrainCreate();
     setSceneRenderer(openingSceneRender);
     setScenePalette(scenePalette3D);
-    sceneFrames.store(0);
+    takeSceneFrames();  // the scene counts its frames from here
     cameraEye[0] = 0.0f;
     cameraEye[2] = 0.0f;
     cameraTarget[2] = 200.0f;

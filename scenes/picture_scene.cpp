@@ -51,8 +51,8 @@ void pictureSceneStart() {
 
 void nextPictureSlide() {
     resetImageColours();
-    // Departure: the script selects each of the three slides once; a fourth
-    // selection keeps the last slide instead of reading past the table.
+    // The script selects each of the three slides once; a fourth selection
+    // would keep the last slide.
     const int index = nextPictureSlideIndex < pictureSlideCount ? nextPictureSlideIndex : pictureSlideCount - 1;
     currentPictureSlide = &pictureSlides[index];
     allocImageColour(currentPictureSlide->image, currentPictureSlide->palette);

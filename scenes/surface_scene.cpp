@@ -33,7 +33,6 @@ constexpr int32_t heightOffset = 128;  // vertex y = height + 128
 constexpr int32_t slopeNeighbour = 39; // one row down and one column left on the fine grid
 constexpr int logoX = 200, logoY = 176;
 
-int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 // A phase selects entry (phase >> 2) mod 512: bits 2 to 10 in two's complement.
 int32_t wave(int32_t phase) { return waveTable[(phase >> 2) & (waveTableSize - 1)]; }
 }
@@ -86,7 +85,7 @@ void surfaceSceneStart() {
     surfaceBuildGrid();
     setSceneRenderer(surfaceSceneRender);
     setScenePalette(scenePalette3D);
-    sceneFrames = 0;
+    takeSceneFrames();  // the scene counts its frames from here
     // clearColour keeps the blob scene's grey, which matches the grey fog.
 }
 

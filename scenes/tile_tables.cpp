@@ -38,9 +38,8 @@ void tileTwoByTwo(const uint8_t* enlarged, uint8_t* texture) {
 
 // upscale2x of `tile` into the scratch image, its cache entries temporary.
 void enlargeTile(const uint8_t* tile) {
-    const size_t remembered = rememberHighPool();
+    const HighPoolScope temporary;
     upscale2x(tile, tileSize, tileSize, tilePalette, scratchImage);
-    restoreHighPool(remembered);
 }
 }
 
@@ -100,7 +99,7 @@ void buildTileTextures() {
 }
 
 void buildShadeTable() {
-    const size_t remembered = rememberHighPool();
+    const HighPoolScope temporary;  // the search's cache entries
     resetColourCache();
     uint8_t rgb[3];
     // Rows 0..63 darken: level L shows L/64 of each colour; row 0 is black.
@@ -121,13 +120,12 @@ void buildShadeTable() {
         }
     }
     printProgressMark();
-    restoreHighPool(remembered);
 }
 
 uint8_t* buildFogTable(uint8_t red, uint8_t green, uint8_t blue) {
     // 96 KiB whose start moves up to a 64 KiB boundary; kept to the end.
     auto* table = static_cast<uint8_t*>(alignTo64K(allocHighMemory(tableBytes + block64K, "a FogTable")));
-    const size_t remembered = rememberHighPool();
+    const HighPoolScope temporary;  // the search's cache entries
     resetColourCache();
     const uint8_t fog[3] = {red, green, blue};
     uint8_t rgb[3];
@@ -138,6 +136,5 @@ uint8_t* buildFogTable(uint8_t red, uint8_t green, uint8_t blue) {
             table[row * 256 + c] = nearestColour(rgb, palette3D, tableColourCount);
         }
     }
-    restoreHighPool(remembered);
     return table;
 }

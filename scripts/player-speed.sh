@@ -6,13 +6,26 @@
 # music rendered per wall-clock second, over the files whose three renders
 # agree in length within 2 % or 1 s (so every player does about the same
 # work), and
-# morvik-s3m's ratio to each peer.
-#   scripts/player-speed.sh [MORVIK_S3M] [MODULE_DIR] [ROUNDS]
+# morvik-s3m's ratio to each peer. MODE (default: each player's own default)
+# asks all three for the matching interpolation: none (xmp nearest, openmpt123
+# 1 tap), linear (2 taps), cubic (xmp spline, openmpt123 4 taps) or sinc
+# (xmp spline, openmpt123 8 taps).
+#   scripts/player-speed.sh [MORVIK_S3M] [MODULE_DIR] [ROUNDS] [MODE]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 morvik=${1:-$here/build/app/morvik-s3m}
 dir=${2:-$here/../shared/corpus/s3m}
 rounds=${3:-3}
+mode=${4:-}
+morvikMode=() xmpMode=() openmptMode=()
+case $mode in
+"") ;;
+none) morvikMode=(--interpolation none) xmpMode=(-i nearest) openmptMode=(--filter 1) ;;
+linear) morvikMode=(--interpolation linear) xmpMode=(-i linear) openmptMode=(--filter 2) ;;
+cubic) morvikMode=(--interpolation cubic) xmpMode=(-i spline) openmptMode=(--filter 4) ;;
+sinc) morvikMode=(--interpolation sinc) xmpMode=(-i spline) openmptMode=(--filter 8) ;;
+*) echo "player-speed: MODE is none, linear, cubic or sinc (not $mode)" >&2; exit 2 ;;
+esac
 for tool in xmp openmpt123 bc; do
     command -v "$tool" >/dev/null || { echo "player-speed: $tool is not installed (apt-get install $tool)" >&2; exit 1; }
 done
@@ -24,9 +37,9 @@ mapfile -t files < <(find "$dir" -maxdepth 1 -name '*.s3m' | sort)
 
 render() {  # player, module, output
     case $1 in
-    morvik) "$morvik" "$2" -o "$3" ;;
-    xmp) xmp -q --nocmd -f 44100 -o "$3" "$2" ;;
-    openmpt123) openmpt123 -q --batch --no-float --samplerate 44100 --force -o "$3" "$2" ;;
+    morvik) "$morvik" "${morvikMode[@]}" "$2" -o "$3" ;;
+    xmp) xmp -q --nocmd -f 44100 "${xmpMode[@]}" -o "$3" "$2" ;;
+    openmpt123) openmpt123 -q --batch --no-float --samplerate 44100 "${openmptMode[@]}" --force -o "$3" "$2" ;;
     esac
 }
 

@@ -41,7 +41,7 @@ void buildCaptureImage(const uint8_t* screen, const uint8_t* palette6, uint8_t* 
 void captureScreen(const uint8_t* palette6) {
     static uint8_t image[captureFileSize];
     buildCaptureImage(visibleScreen, palette6, image);
-    // Departure: the original wrote without looking at results, so a full disk
+    // Departure: the PC wrote without looking at results, so a full disk
     // left a cut file. Here the file is written whole or not at all (a symbolic
     // link at the name is replaced, not followed); a failed capture says so
     // once on stderr, the show goes on, and the exit status tells it was lost.

@@ -36,8 +36,8 @@ void drawMaskImageTurned(int x, int y, const MaskImage* image, uint8_t* target, 
 
 void allocImageColour(MaskImage* image, uint8_t* palette) {
     // Entries 240..255 belong to MaskImages.
-    // Departure: the PC had no check here; a 17th image before
-    // resetImageColours reuses entry 255 instead of writing past the palette.
+    // A 17th image before resetImageColours reuses entry 255 instead of
+    // writing past the palette.
     uint32_t slot = 240 + imageColourCount;
     if (slot > 255) slot = 255;
     ++imageColourCount;

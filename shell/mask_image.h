@@ -7,8 +7,8 @@
 //          7  u8 colourIndex: the palette entry it is drawn with (set by allocImageColour)
 //          8  width*height mask bytes, row-major; 0 = transparent
 //
-// Departure: the drawers clip to the 320x200 target; the PC drew without
-// checks, which only works while every image fits, so a part outside is skipped.
+// The drawers clip to the 320x200 target: a part outside is skipped (the
+// show's images all fit).
 #pragma once
 #include <cstdint>
 

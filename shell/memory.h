@@ -2,9 +2,8 @@
 // Temporary work is bracketed by markScratch / releaseScratch, which release
 // everything allocated in between. Blocks are 16-byte aligned.
 //
-// Departure: the PC did not check allocations; here a request that does not
-// fit stops the program with a message naming it (`what`), never undefined
-// behaviour.
+// A request that does not fit stops the program with a message naming it
+// (`what`), never undefined behaviour.
 #pragma once
 #include <cstddef>
 
@@ -18,10 +17,21 @@ void markScratch();
 void releaseScratch();
 
 // The other half of the scratch discipline, for short runs of colour searches
-// inside a step that may hold the mark itself: remember the high pool's free
-// pointer, and put it back when the cache entries taken since are done with.
+// (and a buffer or two) inside a step that may hold the mark itself: the high
+// pool's free pointer is remembered where the scope begins and put back where
+// it ends, so the cache entries taken meanwhile are released there.
 size_t rememberHighPool();
 void restoreHighPool(size_t remembered);
+class HighPoolScope {
+public:
+    HighPoolScope() : remembered(rememberHighPool()) {}
+    ~HighPoolScope() { restoreHighPool(remembered); }
+    HighPoolScope(const HighPoolScope&) = delete;
+    HighPoolScope& operator=(const HighPoolScope&) = delete;
+
+private:
+    size_t remembered;
+};
 
 // For a scene whose renderer still runs after the scene's end row, and reads
 // the scene's memory on those frames: the release is held until that renderer

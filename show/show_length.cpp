@@ -20,7 +20,7 @@ const TimelineEntry& endMarker() {
 uint32_t silentFrames() {
     uint32_t frame = 0;
     for (int k = 0; k < scriptLength; ++k) {
-        const uint32_t due = (showScript[k].order * 64u + showScript[k].row) * 6u;
+        const uint32_t due = rowNumber(showScript[k].order, showScript[k].row) * 6u;
         frame = due > frame + 1 ? due : frame + 1;
         if (!showScript[k].action) break;
     }
@@ -30,7 +30,7 @@ uint32_t silentFrames() {
 // 40 us units from the music's start to the end marker's position.
 uint64_t musicUnitsToEnd() {
     const TimelineEntry& end = endMarker();
-    const uint32_t target = end.order * 64u + end.row;
+    const uint32_t target = rowNumber(end.order, end.row);
     CardHooks saved = cardHooks;
     cardHooks = {[] { return true; }, [] {},
                  [](uint16_t, uint16_t, uint32_t, const uint8_t*, uint32_t, uint32_t) { return true; }};
@@ -40,7 +40,7 @@ uint64_t musicUnitsToEnd() {
         for (uint64_t guard = 0; player.playing && guard < 25000ull * 3600 / 40; ++guard) {
             units += player.tickLength;  // the tick about to run ends this much later
             musicTick();
-            if (player.rowAdvanced && player.orderIndex * 64u + player.row >= target) break;
+            if (player.rowAdvanced && rowNumber(player.orderIndex, player.row) >= target) break;
         }
     }
     cardHooks = saved;

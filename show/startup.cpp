@@ -70,7 +70,7 @@ void runProgram() {
     consoleWrite(", done.");
 
     if (!soundOff) {
-        // Faithful: twice, as the original did; the second call repeats the whole load.
+        // Faithful: twice, as the PC did; the second call repeats the whole load.
         musicStart(showModule, showModuleSize, 0);
         musicStart(showModule, showModuleSize, 0);
     }

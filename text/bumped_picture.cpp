@@ -44,8 +44,8 @@ void buildBumpedPicture() {
     std::memset(BumpedPicture, 0, firstLitRow * W);
     std::memset(BumpedPicture + (firstLitRow + litRows) * W, 0, (H - firstLitRow - litRows) * W);
     for (int i = 0; i < litRows * W; ++i) {
-        // Departure: a steep enough backdrop would send the index outside the
-        // glow image; it is held to the image (the embedded picture stays inside).
+        // Held to the glow image, which a steep enough backdrop would leave
+        // (the embedded picture stays inside).
         const int32_t at = std::clamp(reliefMap[i] + pictureOrigin, 0, glowPixels - 1);
         BumpedPicture[firstLitRow * W + i] = radialGlow600[at];
     }

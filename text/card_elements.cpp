@@ -5,8 +5,7 @@
 namespace {
 constexpr int width = 320, height = 200;
 
-// Departure: boxes and windows are clipped to the screen; the PC's copies
-// assumed they fit.
+// Boxes and windows are clipped to the screen (the show's all fit).
 bool clipBox(int& x0, int& y0, int& x1, int& y1) {
     x0 = std::max(x0, 0), y0 = std::max(y0, 0);
     x1 = std::min(x1, width - 1), y1 = std::min(y1, height - 1);

@@ -115,7 +115,7 @@ void startClosingRenderer(int32_t level, int32_t step) {
     closingLevel = level;
     closingLevelStep = step;
     setSceneRenderer(closingSceneRender);
-    sceneFrames.store(0);
+    takeSceneFrames();  // the scene counts its frames from here
 }
 
 }  // namespace

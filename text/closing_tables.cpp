@@ -24,7 +24,7 @@ void buildClosingTables() {
     darkTable = static_cast<uint8_t*>(alignTo64K(allocHighMemory(darkRows * 256 + block64K, "the dark table")));
     fillPlasmaWave();
 
-    const size_t remembered = rememberHighPool();
+    const HighPoolScope temporary;  // the search's cache entries
     resetColourCache();
     uint8_t rgb[3];
     for (int r = 0; r < darkRows; ++r) {
@@ -34,5 +34,4 @@ void buildClosingTables() {
             darkTable[r * 256 + c] = nearestColour(rgb, closingPalette, 256);
         }
     }
-    restoreHighPool(remembered);
 }

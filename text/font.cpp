@@ -12,7 +12,7 @@ constexpr int targetWidth = screenWidthPixels;  // every target is a 320x200 scr
 constexpr int targetHeight = screenHeightPixels;
 constexpr int fontRowBytes = 320;  // fontImage: 320x6, cell i at columns 8i..8i+7
 
-// Departure: clipped to the target; the PC wrote wherever the address fell.
+// Clipped to the target (the show's texts all fit).
 inline void plot(uint8_t* target, int x, int y, uint8_t colour) {
     if (x >= 0 && x < targetWidth && y >= 0 && y < targetHeight) target[y * targetWidth + x] = colour;
 }

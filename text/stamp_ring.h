@@ -30,7 +30,7 @@ void stampRing(int cx, int cy, int radius, int factor, int step, Stamp stamp, ui
         const int top = cy + ((mulCos(radius, a) * factor) >> 8);  // arithmetic shift
         for (int r = 0; r < stamp.side; ++r) {
             const int y = top + r;
-            if (y < 0 || y >= height) continue;  // Departure: clipped; the PC wrote past the screen
+            if (y < 0 || y >= height) continue;  // clipped to the screen
             for (int c = 0; c < stamp.side; ++c) {
                 const int x = left + c;
                 if (x < 0 || x >= width || !stamp.pixels[r * stamp.side + c]) continue;

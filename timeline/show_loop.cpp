@@ -3,8 +3,6 @@
 #include "gus/device_select.h"
 #include "music/player.h"
 #include "platform/frame_clock.h"
-#include "platform/outputs/frame_sinks.h"
-#include "platform/run_options.h"
 #include "platform/outputs/trace.h"
 #include "shell/frame_timer.h"
 #include "shell/memory.h"
@@ -18,11 +16,12 @@ namespace {
 SceneRenderer sceneRenderer = nullptr;
 
 // --from ORDER,ROW: the show runs from its beginning, unseen and unheard, until
-// the music position reaches this one (order * 64 + row).
+// the music position reaches this one.
+uint32_t startAt = 0;  // rowNumber of the position
 uint32_t rowsToPosition() {
     const MusicPosition now = musicPosition();
-    const uint32_t at = now.order * 64 + now.row, target = runOptions.fromOrder * 64 + runOptions.fromRow;
-    return at >= target ? 0 : target - at;
+    const uint32_t at = rowNumber(now.order, now.row);
+    return at >= startAt ? 0 : startAt - at;
 }
 bool fromPositionReached() { return rowsToPosition() == 0; }
 
@@ -32,20 +31,6 @@ bool fromPositionReached() { return rowsToPosition() == 0; }
 // about 8 with its music, so the first frames seen are whole. The show's
 // module plays its rows one after the other, with no break or jump past one.
 bool fromPositionNear() { return rowsToPosition() <= 1; }
-
-// A capture scripted with S writes the picture of its frame, wherever that
-// falls: then every frame is drawn.
-bool capturesScripted() {
-    for (const ScriptedPress& press : runOptions.presses)
-        if (press.key == ScriptedKey::s && press.frame > 0) return true;
-    return false;
-}
-
-// A headless run that writes no picture (no --png, no --video, no scripted S
-// capture; in the page, not the still mode) shows its frames to nobody: none
-// of them is drawn. Its trace and its sound are those of a run that draws:
-// neither reads a pixel.
-bool noPictureKept() { return runOptions.headless && !frameSinksWantPictures() && !capturesScripted(); }
 }
 
 void setSceneRenderer(SceneRenderer renderer) {
@@ -57,12 +42,12 @@ void setSceneRenderer(SceneRenderer renderer) {
 
 MusicPosition musicPosition() {
     if (soundOff) return {softClock.order, softClock.row};
-    // The low byte of the published order; 0xFFFF (no row played yet) reads as 0.
+    // The low byte of the published order; noOrder (no row played yet) reads as 0.
     // Faithful: order and row are two reads; at a pattern boundary they may
     // pair an old order with a new row for one frame, as on the PC.
     uint16_t order = songOrder.load();
     uint8_t row = songRow.load();
-    return {order == 0xFFFF ? 0u : static_cast<uint32_t>(order & 0xFF), row};
+    return {order == noOrder ? 0u : static_cast<uint32_t>(order & 0xFF), row};
 }
 
 void runShow(const TimelineEntry* script) {
@@ -71,11 +56,17 @@ void runShow(const TimelineEntry* script) {
     scriptIndex = 0;
     sceneRenderer = nullptr;
     frameHook.store(fadeFrame);
-    const bool neverSeen = noPictureKept();
+    // A run that keeps no picture shows its frames to nobody: none of them is
+    // drawn. Its trace and its sound are those of a run that draws: neither
+    // reads a pixel. A scripted capture keeps every frame, even one passed over.
+    const PicturesKept kept = picturesKept();
+    const bool neverSeen = kept == PicturesKept::none;
     framesUnseen = neverSeen;
-    if (runOptions.startFrom) {
+    uint32_t fromOrder = 0, fromRow = 0;
+    if (startPosition(fromOrder, fromRow)) {
+        startAt = rowNumber(fromOrder, fromRow);
         fastForwardUntil(fromPositionReached, fromPositionNear);
-        framesUnseen = neverSeen || (!fromPositionNear() && !capturesScripted());
+        framesUnseen = neverSeen || (!fromPositionNear() && kept != PicturesKept::all);
     }
 
     showEnding = "script";
@@ -85,9 +76,8 @@ void runShow(const TimelineEntry* script) {
         if (sceneRenderer) sceneRenderer();
 
         const TimelineEntry& entry = script[scriptIndex];
-        const uint32_t target = entry.order * 64u + entry.row;
         const MusicPosition now = musicPosition();
-        if (now.order * 64 + now.row >= target) {
+        if (rowNumber(now.order, now.row) >= rowNumber(entry.order, entry.row)) {
             if (!entry.action) break;
             traceScriptRow(frameCount.load(), scriptIndex, entry.name, now.order, now.row);
             ++scriptIndex;

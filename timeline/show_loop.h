@@ -15,11 +15,13 @@ struct TimelineEntry {
     const char* name;     // the action's name, for the trace
 };
 
-// A MusicPosition: order and row (0..63), compared as order * 64 + row.
+// A MusicPosition: order and row (0..63), compared as rowNumber(order, row).
 struct MusicPosition {
     uint32_t order;
     uint32_t row;
 };
+// A position counted in rows from the song's start: each order's pattern has 64.
+constexpr uint32_t rowNumber(uint32_t order, uint32_t row) { return order * 64 + row; }
 
 extern uint32_t scriptIndex;  // the next script entry to wait for
 

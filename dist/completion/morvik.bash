@@ -50,10 +50,13 @@ _morvik() {
 _morvik_s3m() {
     local cur prev
     _morvik_words
-    local flags="--info --loop --version --help"
-    local valued="-o"
+    local flags="--info --json --list -q --quiet -V --version -h --help"
+    local valued="-o --output --samplerate --stereo-separation --interpolation --gain --subsong --start --seek --time --end-time --loop"
     case $prev in
-        -o) _morvik_files; return ;;
+        -o|--output) _morvik_files .wav; return ;;
+        --interpolation) COMPREPLY=($(compgen -W "none linear cubic sinc" -- "$cur")); return ;;
+        --samplerate) COMPREPLY=($(compgen -W "44100 48000 96000" -- "$cur")); return ;;
+        --stereo-separation|--gain|--subsong|--start|--seek|--time|--end-time|--loop) return ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$flags $valued" -- "$cur"))

@@ -3,8 +3,18 @@
 
 #include "platform/desktop.h"
 
+namespace {
+bool noWindowTold = false;
+}
+
+const char* desktopNoWindowReason() {
+    noWindowTold = true;
+    return "built without a window";
+}
+
 bool desktopOpenWindow(int, bool) {
-    std::fprintf(stderr, "morvik: built without a window; the show runs without a picture (use --headless)\n");
+    if (!noWindowTold)
+        std::fprintf(stderr, "morvik: built without a window; the show runs without a picture (use --headless)\n");
     return false;
 }
 void desktopCloseWindow() {}

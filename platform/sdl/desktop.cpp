@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/desktop.h"
@@ -43,27 +44,46 @@ SDL_Rect pictureRect() {
 }
 }
 
-bool desktopOpenWindow(int scale, bool full) {
-    if (window) return true;
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        bool ok;
-        {
-            QuietErrorStream quiet;
-            ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-        }
-        if (!ok) {
-            consoleBreakLine();
-            std::fprintf(stderr, "morvik: no window (%s); the show runs without a picture\n", SDL_GetError());
-            return false;
-        }
+namespace {
+std::string noWindow;  // why, once the video subsystem has been tried
+bool noWindowTold = false;
+
+// Starts SDL's video once; the reason there is no window, or nullptr.
+const char* videoProblem() {
+    static bool tried = false;
+    if (tried) return noWindow.empty() ? nullptr : noWindow.c_str();
+    tried = true;
+    bool ok;
+    {
+        QuietErrorStream quiet;
+        ok = SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    if (!ok) {
+        noWindow = std::string("no window (") + SDL_GetError() + ")";
+        return noWindow.c_str();
     }
     // With no display SDL settles on a window that nobody sees; one that was
     // asked for by name (SDL_VIDEODRIVER=dummy, as tests do) is used as asked.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!SDL_getenv("SDL_VIDEODRIVER") && driver && (!SDL_strcmp(driver, "offscreen") || !SDL_strcmp(driver, "dummy"))) {
-        consoleBreakLine();
-        std::fprintf(stderr, "morvik: no display to open a window on; the show runs without a picture "
-                             "(--headless renders it without one)\n");
+    if (!SDL_getenv("SDL_VIDEODRIVER") && driver && (!SDL_strcmp(driver, "offscreen") || !SDL_strcmp(driver, "dummy")))
+        noWindow = "no display to open a window on";
+    return noWindow.empty() ? nullptr : noWindow.c_str();
+}
+}
+
+const char* desktopNoWindowReason() {
+    const char* why = videoProblem();
+    if (why) noWindowTold = true;
+    return why;
+}
+
+bool desktopOpenWindow(int scale, bool full) {
+    if (window) return true;
+    if (const char* why = videoProblem()) {
+        if (!noWindowTold) {
+            consoleBreakLine();
+            std::fprintf(stderr, "morvik: %s; the show runs without a picture (--headless renders it without one)\n", why);
+        }
         return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour

@@ -159,11 +159,14 @@ var morvikPage = (function () {
 
   // The address's requests, checked before anything starts: a message in the
   // page's words, or null. #from needs the show's end, which the program knows.
-  const stillLimit = 1000000;
   function stillProblem() {
-    if (!/^[0-9]+$/.test(stillFrame) || +stillFrame < 1 || +stillFrame > stillLimit)
+    if (!/^[0-9]{1,9}$/.test(stillFrame) || +stillFrame < 1)
       return `This address asks for the still of frame "${stillFrame}", but ?frame= takes a frame number from 1, ` +
              'such as ?frame=700.';
+    const last = Module._webSilentShowFrames();
+    if (+stillFrame > last)
+      return `This address asks for the still of frame ${+stillFrame}, but the show (silent, as its stills are) ` +
+             `ends on frame ${last}.`;
     return null;
   }
   function fromProblem() {
@@ -220,12 +223,12 @@ var morvikPage = (function () {
   }
 
   if (stillFrame !== null) {
-    const problem = stillProblem();
-    if (problem) refuseAddress(problem);
-    else {
-      document.body.className = 'still';
-      whenReady(() => run(['--still', stillFrame]));
-    }
+    document.body.className = 'still';
+    whenReady(() => {
+      const problem = stillProblem();
+      if (problem) refuseAddress(problem);
+      else run(['--still', stillFrame]);
+    });
   } else {
     $('play').addEventListener('click', () => start(true));
     $('silent').addEventListener('click', () => start(false));

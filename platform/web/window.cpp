@@ -30,6 +30,8 @@ namespace {
 uint32_t rgba[screenSize];  // the picture as the canvas takes it: R, G, B, A bytes
 }
 
+const char* desktopNoWindowReason() { return nullptr; }  // the page's canvas is always there
+
 bool desktopOpenWindow(int, bool) {
     webGraphicsMode(1);
     return true;

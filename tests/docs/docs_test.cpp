@@ -105,7 +105,7 @@ Names readmeOptions(const std::string& readme, const std::string& name) {
 
 // The options a completion offers for `name`: in the bash file, the words of the
 // `flags=` and `valued=` lines of the program's function; in the zsh file, the
-// specs of the program's `_arguments` call.
+// option descriptions of the program's `_arguments` call.
 Names bashOptions(const std::string& script, const std::string& name) {
     Names names;
     std::istringstream in(script);
@@ -129,7 +129,7 @@ Names zshOptions(const std::string& script, const std::string& name) {
         if (line == name + ")") inside = true;
         else if (line == "  ;;") inside = false;
         else if (inside && line.starts_with("    '") && line.find('[') != std::string::npos)
-            addTokens(line.substr(0, line.find('[')), names);  // an option's spec, not an operand's
+            addTokens(line.substr(0, line.find('[')), names);  // an option's description, not an operand's
     }
     return names;
 }

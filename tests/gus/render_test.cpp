@@ -75,6 +75,32 @@ TEST(Render, NotesAreHeardWhenThePeersPlayThem) {
     }
 }
 
+TEST(Render, ATonePortamentoOnASilentChannelPlaysItsNoteAtOnce) {
+    // G08, and L00, with a note on a channel where nothing sounds yet: there is
+    // nothing to slide from, and openmpt123 and xmp play the note at once at
+    // its own pitch (first sound at frame 0 or 1; a square wave of 32 samples
+    // at 8363 Hz repeats every 168.7 output frames, 261.4 Hz).
+    for (int command : {7, 12}) {
+        TestModule m;
+        std::vector<uint8_t> square;
+        for (int i = 0; i < 4000; ++i) square.push_back(static_cast<uint8_t>((i / 16) % 2 ? 128 - 40 : 128 + 40));
+        m.instruments = {TestInstrument{square}};
+        m.instruments[0].looped = true;
+        m.instruments[0].loopEnd = 4000;
+        m.patterns = {{TestCell{0, 0, 0x40, 1, -1, command, command == 7 ? 0x08 : 0x00}}};
+        const std::string name = command == 7 ? "silent-g" : "silent-l";
+        const std::vector<int16_t> pcm = render(m, name);
+        ASSERT_GT(pcm.size(), 2u * 44100) << name;
+        EXPECT_NEAR(firstSound(pcm), 0, 44) << name;
+        std::vector<size_t> rising;  // upward zero crossings of the left channel over the first second
+        for (size_t i = 1; i < 44100; ++i)
+            if (pcm[2 * (i - 1)] <= 0 && pcm[2 * i] > 0) rising.push_back(i);
+        ASSERT_GT(rising.size(), 100u) << name;
+        const double period = double(rising.back() - rising[1]) / double(rising.size() - 2);
+        EXPECT_NEAR(period, 168.7, 0.5) << name;
+    }
+}
+
 TEST(Render, ASampleWithoutLoopEndsInSilenceWithoutAClick) {
     // A one-shot sample of 4000 samples at one steady level: openmpt123 and xmp
     // play the level and then fall silent, never louder than the level, in 8 and

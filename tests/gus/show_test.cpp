@@ -34,7 +34,6 @@ long field(const std::string& line, const char* name) {
 }
 
 TEST(ShowWithSound, ScriptFollowsTheMusicAndTheWavMatchesTheFrames) {
-    if (showModuleSize == 0) GTEST_SKIP() << "no module is embedded yet";
     const char* bin = std::getenv("MORVIK_BIN");
     ASSERT_NE(bin, nullptr);
     const fs::path dir = fs::temp_directory_path() / ("morvik-show-" + std::to_string(::getpid()));
@@ -94,7 +93,6 @@ std::vector<int16_t> asideSamples;
 void keepAsideSamples(const int16_t* frames, uint32_t count) { asideSamples.insert(asideSamples.end(), frames, frames + 2 * count); }
 
 TEST(ShowWithSound, SoundMadeAsideIsTheCardsOwn) {
-    if (showModuleSize == 0) GTEST_SKIP() << "no module is embedded yet";
     runOptions.headless = true;
     constexpr uint32_t showFrames = 14120;  // the whole show's frame periods
     struct Run {

@@ -24,7 +24,7 @@ env -u ULTRASND "$prefix/bin/morvik" --headless --max-frames 70 --trace trace.js
   fail "the installed morvik failed: $(cat stderr.txt)"
 grep -q '{"frame":70,"end":"escape"}' trace.jsonl || fail "the installed morvik did not run to frame 70"
 "$prefix/bin/morvik" --export-assets assets >/dev/null || fail "the installed morvik cannot export its assets"
-"$prefix/bin/morvik-s3m" assets/show.s3m --info >info.json 2>stderr.txt ||
+"$prefix/bin/morvik-s3m" assets/show.s3m --info --json >info.json 2>stderr.txt ||
   fail "the installed morvik-s3m --info failed: $(cat stderr.txt)"
 grep -q '"orders":' info.json || fail "morvik-s3m --info printed no summary: $(cat info.json)"
 

@@ -127,6 +127,72 @@ order p
     EXPECT_EQ(song.instruments[2].volume, 60) << "the lead's default 40 x 150%";
 }
 
+// "bars late" moves the bar grid one row on: grid row r sounds on row r + 1,
+// the pickup (@-1) or else a note on the last grid row comes round to row 0;
+// "from R" leaves the rows before R and rests on row R. "level" scales a
+// pattern's volumes from its row on; "peak" scales an instrument's so that its
+// loudest is the value given, in place of the gain.
+TEST(ScoreReader, LateBarsPickupsLevelsAndPeaks) {
+    const std::string score = kHead + R"(
+gain 150%
+peak kick 64
+part beat kick
+  x:54 . . . x:30
+end
+part tune lead
+  D5:40 . F5:40
+end
+part last lead
+  A5:20
+end
+pattern wrap
+  bars late
+  lead tune @63 last
+  kick beat
+end
+pattern pickup
+  bars late
+  level 50% from 1
+  lead @-1 last @0 tune @63 last
+  kick beat
+end
+pattern half
+  bars late from 32
+  lead @30 tune @63 last
+end
+order wrap pickup half
+)";
+    music::Song song;
+    std::string error;
+    ASSERT_TRUE(music::readScore(score, song, error)) << error;
+    const uint8_t d5 = noteByte(74, 72, 72), f5 = noteByte(77, 72, 72), a5 = noteByte(81, 72, 72);
+    const auto& wrap = song.patterns[0].cells;
+    EXPECT_EQ(wrap[1][7].note, d5);
+    EXPECT_EQ(wrap[3][7].note, f5);
+    EXPECT_EQ(wrap[0][7].note, a5) << "the last grid row comes round to row 0";
+    EXPECT_EQ(wrap[1][0].volume, 58) << "54 x 64 / 60: the kick's default, 60, is its loudest";
+    EXPECT_EQ(wrap[5][0].volume, 32) << "30 x 64 / 60, not the gain";
+    EXPECT_EQ(song.instruments[0].volume, 64) << "the default, scaled to 64";
+    EXPECT_EQ(wrap[1][7].volume, 60) << "the lead keeps the gain: 40 x 150%";
+    const auto& pickup = song.patterns[1].cells;
+    EXPECT_EQ(pickup[0][7].note, a5) << "the pickup on row 0";
+    EXPECT_EQ(pickup[0][7].volume, 30) << "20 x 150%: the pickup is before the level's row";
+    EXPECT_EQ(pickup[1][7].volume, 60) << "grid row 0 is before 'from 1'";
+    EXPECT_EQ(pickup[3][7].volume, 30) << "40 x 50% x 150%";
+    EXPECT_EQ(pickup[5][0].volume, 16) << "30 x 50%, then x 64 / 60";
+    const auto& half = song.patterns[2].cells;
+    EXPECT_EQ(half[30][7].note, d5) << "before row 32 the grid stays";
+    EXPECT_TRUE(half[32][7].empty()) << "row 32 rests";
+    EXPECT_EQ(half[33][7].note, f5) << "grid row 32 sounds on row 33";
+    EXPECT_TRUE(half[0][7].empty()) << "the last grid row is dropped, not wrapped";
+
+    music::Song other;
+    EXPECT_FALSE(music::readScore(kHead + "part a lead\n  D5\nend\npattern p\n  lead @-1 a\nend\n", other, error));
+    EXPECT_NE(error.find("@-1 (a pickup) needs 'bars late'"), std::string::npos) << error;
+    EXPECT_FALSE(music::readScore(kHead + "peak organ 64\n", other, error));
+    EXPECT_NE(error.find("unknown instrument 'organ'"), std::string::npos) << error;
+}
+
 TEST(ScoreReader, RejectsWhatTheModuleCannotHoldWithTheLine) {
     struct Case { const char* body; const char* message; };
     const Case cases[] = {

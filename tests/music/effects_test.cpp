@@ -130,13 +130,22 @@ TEST_F(EffectsTest, TonePortamentoLandingExactlyOnItsTargetKeepsItForTheNextTick
     EXPECT_EQ(channelState[0].portaTarget, 0u);
 }
 
-TEST_F(EffectsTest, TonePortamentoWithNothingSoundingPlaysTheNote) {
+// G with a note on a channel with nothing sounding (old period 0): the show
+// keeps the note waiting, key-on cleared, and slides up from period 0 (speed
+// 8: 128 a tick) towards it, unheard; the player starts the note at once.
+TEST_F(EffectsTest, TonePortamentoWithNothingSoundingWaitsInTheShowAndPlaysInThePlayer) {
     TestModule m;
     m.patterns[0] = {noteCell(0, 0, 0x40, cmdG, 0x08)};
     ASSERT_TRUE(start(m));
     runToRow(0, 0);
+    EXPECT_EQ(takeFlags(0) & keyOn, 0);
+    EXPECT_EQ(channelState[0].portaTarget, 6847u);
+    EXPECT_EQ(channelState[0].period, 128u);
+    ASSERT_TRUE(start(m, 0, playerProfile));
+    runToRow(0, 0);
     EXPECT_NE(takeFlags(0) & keyOn, 0);
     EXPECT_EQ(channelState[0].period, 6847u);
+    EXPECT_EQ(channelState[0].portaTarget, 0u);
 }
 
 TEST_F(RowZero, RetriggerRestartsTheSample) {

@@ -272,21 +272,30 @@ TEST_F(LoaderTest, PlayerProfileRejectsAnUnknownPacking) {
     EXPECT_STREQ(musicError(), "instrument 1: its sample uses an unknown packing");
 }
 
-TEST_F(LoaderTest, PansStartCentredForTheShowAndAsStoredForThePlayer) {
+// The show applies the default-pan table alone, stereo flag or not; the player
+// applies the settings' sides and the table, and only when the flag says stereo.
+TEST_F(LoaderTest, PansFromTheTableForTheShowAndAsStoredForThePlayer) {
     TestModule m;  // settings 0, 1 (left), 8, 9 (right)
     m.defaultPans = true;
     m.pans[1] = 0x20 | 15;  // stored: full right
     m.pans[2] = 0x00 | 0;   // bit 5 clear: not stored
+    m.pans[3] = 0x20 | 7;   // stored: the card's centre
     ASSERT_TRUE(start(m));
-    for (int c = 0; c < 4; c++) EXPECT_EQ(channelState[c].pan, 32);
+    const uint8_t show[4] = {32, 64, 32, 29};
+    for (int c = 0; c < 4; c++) EXPECT_EQ(channelState[c].pan, show[c]) << "channel " << c;
     ASSERT_TRUE(start(m, 0, playerProfile));
     EXPECT_EQ(channelState[0].pan, 12);
     EXPECT_EQ(channelState[1].pan, 64);
     EXPECT_EQ(channelState[2].pan, 52);
-    EXPECT_EQ(channelState[3].pan, 52);
+    EXPECT_EQ(channelState[3].pan, 29);
     m.masterVolume = 0x30;  // mono
+    ASSERT_TRUE(start(m));
+    EXPECT_EQ(channelState[1].pan, 64);
     ASSERT_TRUE(start(m, 0, playerProfile));
     EXPECT_EQ(channelState[1].pan, 32);
+    m.defaultPans = false;  // no table: every channel centred for the show
+    ASSERT_TRUE(start(m));
+    for (int c = 0; c < 4; c++) EXPECT_EQ(channelState[c].pan, 32) << "channel " << c;
 }
 
 TEST_F(LoaderTest, ZeroC2SpeedAndZeroTempoDoNotDivideByZero) {

@@ -133,11 +133,17 @@ TEST_F(PlayerProfileTest, VolumeSlidesAsSt3) {
         m.patterns[0] = {noteCell(0, 0, 0x40, c.command, c.parameter, 32)};
         ASSERT_TRUE(start(m, 0, playerProfile));
         EXPECT_EQ(trace(4).volume, c.player) << "player " << c.command << " " << std::hex << c.parameter;
-        // The show, from the note's tick (its slides take their first step there).
+        // The show, from the note's tick, the fourth (its slides take their
+        // first step there). L's note on a channel with nothing sounding does
+        // not start in the show: it waits for a slide from period 0.
         ASSERT_TRUE(start(m, 0, showProfile));
         const TickTrace t = trace(12);
-        ASSERT_FALSE(t.keyOnTicks.empty());
-        const auto from = t.volume.begin() + t.keyOnTicks[0];
+        constexpr int noteTick = 3;
+        if (c.command == 12)
+            EXPECT_TRUE(t.keyOnTicks.empty());
+        else
+            EXPECT_EQ(t.keyOnTicks, std::vector<int>{noteTick}) << "show " << c.command;
+        const auto from = t.volume.begin() + noteTick;
         EXPECT_EQ(std::vector<int>(from, from + 4), c.show) << "show " << c.command << " " << std::hex << c.parameter;
     }
 }
@@ -365,7 +371,7 @@ TEST_F(PlayerProfileTest, VibratoMemoryAsSt3) {
 TEST_F(PlayerProfileTest, ASongPlaysTheSameWhateverPlayedBefore) {
     // The same module twice in a row, with a vibrato whose position the first
     // run leaves part-way: the player plays the second run as the first; the
-    // show carries the position over (as the 1990s player did).
+    // show carries the position over (as the PC's player did).
     TestModule m;
     m.patterns[0] = {noteCell(0, 0, 0x40, 8, 0x35), commandCell(1, 0, 8, 0)};
     for (const PlayerProfile* profile : {&playerProfile, &showProfile}) {

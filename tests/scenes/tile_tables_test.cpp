@@ -24,9 +24,10 @@ std::vector<uint8_t> twinPalette() {
 TEST(Upscale2x, EqualNeighboursGiveTheFirstEntryOfTheirColour) {
     const std::vector<uint8_t> palette = twinPalette();
     std::vector<uint8_t> source(4 * 4, 17), out(8 * 8);
-    const size_t remembered = rememberHighPool();
-    upscale2x(source.data(), 4, 4, palette.data(), out.data());
-    restoreHighPool(remembered);
+    {
+        const HighPoolScope temporary;
+        upscale2x(source.data(), 4, 4, palette.data(), out.data());
+    }
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             // Source pixels keep 17; every interpolated one is entry 1, the first of that colour.
@@ -39,9 +40,10 @@ TEST(Upscale2x, RowEndsMeetTheNextRowAndTheLastPixelMeetsTheFirst) {
     for (int i = 0; i < 64; ++i) palette[i * 3] = palette[i * 3 + 1] = palette[i * 3 + 2] = static_cast<uint8_t>(i);
     const uint8_t source[4] = {10, 20, 30, 40};  // 2x2
     uint8_t out[16];
-    const size_t remembered = rememberHighPool();
-    upscale2x(source, 2, 2, palette.data(), out);
-    restoreHighPool(remembered);
+    {
+        const HighPoolScope temporary;
+        upscale2x(source, 2, 2, palette.data(), out);
+    }
     EXPECT_EQ(out[0 * 4 + 3], 25);  // row 0's last pixel (20) with row 1's first (30)
     EXPECT_EQ(out[2 * 4 + 3], 25);  // the image's last pixel (40) with its first (10)
     EXPECT_EQ(out[1 * 4 + 0], 20);  // between rows: (10 + 30) / 2

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -63,44 +62,58 @@ struct Screen {
     std::string text(int r, int c, size_t n) const { return rows[r].substr(c, n); }
 };
 
-// The template's texts, as (row, column, text).
-struct At {
-    int row, column;
-    const char* text;
-};
-const At templateTexts[] = {
-    {1, 0, "EAX ="}, {1, 15, "EBX ="}, {1, 30, "ECX ="}, {1, 45, "EDX ="}, {1, 60, "ESI ="},
-    {2, 0, "EDI ="}, {2, 15, "EBP ="}, {2, 30, "ESP ="}, {2, 45, "EIP ="},
-    {3, 0, "CS  ="}, {3, 11, "DS ="}, {3, 21, "ES ="}, {3, 31, "FS ="}, {3, 41, "GS ="}, {3, 51, "SS ="},
-    {4, 0, "DR7 ="}, {4, 40, "DR6 ="},
-    {5, 6, "L R L R L R L R 000000GLGLGLGLGL"}, {5, 46, "0000000000000000BBB000000000BBBB"},
-    {6, 7, "E W E W E W E W"}, {6, 28, "EE33221100"}, {6, 62, "TSD"}, {6, 74, "3210"},
-    {7, 0, "CR0 ="}, {7, 40, "CR2 ="}, {7, 56, "PFLA"},
-    {8, 6, "P"}, {8, 33, "ETEMP"}, {8, 40, "CR3 ="}, {8, 56, "PDBR"},
-    {9, 6, "G"}, {9, 33, "TSMPE"},
-    {10, 0, "EFLAGS ="}, {11, 9, "00000000000000VR0NIOODITSZ0A0P1C"}, {12, 23, "MF|TPLFFFFFF F F F"},
-    {13, 0, "Watch variable value:"}, {14, 0, "code32 segment  base:"},
-    {18, 0, "DR0 = DS:"}, {19, 0, "DR1 = DS:"}, {20, 0, "DR2 = DS:"}, {21, 0, "DR3 = DS:"},
-    {18, 18, "DR0 ="}, {19, 18, "DR1 ="}, {20, 18, "DR2 ="}, {21, 18, "DR3 ="},
-    {18, 38, "\\"}, {19, 39, "\\"}, {20, 39, "/"}, {21, 38, "/"},
-    {19, 41, "DS: marked pointers are relative to"}, {20, 45, "beginning of data segment"},
-};
-
-// Where the values stand: (row, column, digits), hex unless 32 digits (binary).
-const At valueFields[] = {
-    {1, 6, "8"}, {1, 21, "8"}, {1, 36, "8"}, {1, 51, "8"}, {1, 66, "8"},
-    {2, 6, "8"}, {2, 21, "8"}, {2, 36, "8"}, {2, 51, "8"},
-    {3, 6, "4"}, {3, 16, "4"}, {3, 26, "4"}, {3, 36, "4"}, {3, 46, "4"}, {3, 56, "4"},
-    {4, 6, "32"}, {4, 46, "32"}, {7, 6, "32"}, {7, 46, "8"}, {8, 46, "8"}, {10, 9, "32"},
-    {13, 22, "8"}, {14, 22, "8"},
-    {18, 9, "8"}, {19, 9, "8"}, {20, 9, "8"}, {21, 9, "8"}, {18, 24, "8"}, {19, 24, "8"}, {20, 24, "8"},
-    {21, 24, "8"},
+// Rows 1..21 as the screen shows them: the template's texts in light grey,
+// '#' a hex digit and '%' a binary digit of a value, in bright white; every
+// other cell blank.
+const char* const dumpRows[] = {
+    "EAX = ######## EBX = ######## ECX = ######## EDX = ######## ESI = ########",
+    "EDI = ######## EBP = ######## ESP = ######## EIP = ########",
+    "CS  = #### DS = #### ES = #### FS = #### GS = #### SS = ####",
+    "DR7 = %%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%  DR6 = %%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%",
+    "      L R L R L R L R 000000GLGLGLGLGL        0000000000000000BBB000000000BBBB",
+    "       E W E W E W E W      EE33221100                        TSD         3210",
+    "CR0 = %%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%  CR2 = ########  PFLA",
+    "      P                          ETEMP  CR3 = ########  PDBR",
+    "      G                          TSMPE",
+    "EFLAGS = %%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%",
+    "         00000000000000VR0NIOODITSZ0A0P1C",
+    "                       MF|TPLFFFFFF F F F",
+    "Watch variable value: ########",
+    "code32 segment  base: ########",
+    "",
+    "",
+    "",
+    "DR0 = DS:######## DR0 = ########      \\",
+    "DR1 = DS:######## DR1 = ########       \\ DS: marked pointers are relative to",
+    "DR2 = DS:######## DR2 = ########       /     beginning of data segment",
+    "DR3 = DS:######## DR3 = ########      /",
 };
 
-std::string field(const Screen& s, const At& f) { return s.text(f.row, f.column, std::stoul(f.text)); }
-
-bool isValue(const std::string& v) {
-    return std::regex_match(v, std::regex(v.size() == 32 ? "[01]{32}" : "[0-9A-F]+"));
+// Checks rows 1..24 of `rows` (80 characters each) against dumpRows, and the
+// colours too when given; rows 22..24 are blank.
+void expectDump(const std::vector<std::string>& rows, const std::vector<std::string>* colours,
+                const std::string& context) {
+    for (int r = 1; r < 25; ++r) {
+        std::string want = r <= 21 ? dumpRows[r - 1] : "";
+        want.resize(80, ' ');
+        const std::string got = r < static_cast<int>(rows.size()) ? (rows[r] + std::string(80, ' ')).substr(0, 80)
+                                                                   : std::string(80, ' ');
+        for (int c = 0; c < 80; ++c) {
+            const char w = want[c], g = got[c];
+            const bool value = w == '#' || w == '%';
+            if (w == '#') {
+                EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(g)) || (g >= 'A' && g <= 'F'))
+                    << context << " row " << r << " column " << c << ": " << got;
+            } else if (w == '%') {
+                EXPECT_TRUE(g == '0' || g == '1') << context << " row " << r << " column " << c << ": " << got;
+            } else {
+                EXPECT_EQ(w, g) << context << " row " << r << " column " << c << ": " << got;
+            }
+            if (colours && w != ' ') {
+                EXPECT_EQ(value ? 'w' : 'g', (*colours)[r][c]) << context << " row " << r << " column " << c;
+            }
+        }
+    }
 }
 
 }
@@ -122,13 +135,7 @@ TEST(ExceptionScreen, TheDumpHasTheTemplateAndTheValuesInTheirPlaces) {
         }
     EXPECT_EQ("Exception 0: Divide Error.", screen.text(0, 0, 26));
     EXPECT_EQ(std::string(26, 'y'), screen.colours[0].substr(0, 26));
-    for (const At& t : templateTexts) {
-        EXPECT_EQ(t.text, screen.text(t.row, t.column, std::strlen(t.text))) << t.row << "," << t.column;
-        EXPECT_EQ(std::string(std::strlen(t.text), 'g'), screen.colours[t.row].substr(t.column, std::strlen(t.text)));
-    }
-    for (const At& f : valueFields)
-        EXPECT_EQ(std::string(std::stoul(f.text), 'w'), screen.colours[f.row].substr(f.column, std::stoul(f.text)))
-            << f.row << "," << f.column;
+    expectDump(screen.rows, &screen.colours, "drawn");
     EXPECT_EQ("12345678", screen.text(1, 6, 8));
     EXPECT_EQ("CAFEF00D", screen.text(1, 66, 8));
     EXPECT_EQ("0009FFF0", screen.text(2, 36, 8));
@@ -141,8 +148,6 @@ TEST(ExceptionScreen, TheDumpHasTheTemplateAndTheValuesInTheirPlaces) {
     EXPECT_EQ("00400000", screen.text(14, 22, 8));
     EXPECT_EQ("00001000", screen.text(20, 9, 8));  // relative to the segment base
     EXPECT_EQ("00401000", screen.text(20, 24, 8));
-    EXPECT_EQ(std::string(80, ' '), screen.rows[15]);
-    EXPECT_EQ(std::string(80, ' '), screen.rows[24]);
 }
 
 TEST(ExceptionScreen, EachFaultShowsItsScreenAndExitsWith70) {
@@ -164,12 +169,7 @@ TEST(ExceptionScreen, EachFaultShowsItsScreenAndExitsWith70) {
         EXPECT_EQ(c.message, s.rows[0].substr(0, std::strlen(c.message))) << c.kind << "\n" << out;
         EXPECT_EQ(std::string(std::strlen(c.message), 'y'), s.colours[0].substr(0, std::strlen(c.message)));
         EXPECT_EQ(std::string(80 - std::strlen(c.message), ' '), s.rows[0].substr(std::strlen(c.message)));
-        for (const At& t : templateTexts)
-            EXPECT_EQ(t.text, s.text(t.row, t.column, std::strlen(t.text))) << c.kind << " " << t.row << "," << t.column;
-        for (const At& f : valueFields) {
-            EXPECT_TRUE(isValue(field(s, f))) << c.kind << " " << f.row << "," << f.column << ": " << field(s, f);
-            EXPECT_EQ(std::string(field(s, f).size(), 'w'), s.colours[f.row].substr(f.column, field(s, f).size()));
-        }
+        expectDump(s.rows, &s.colours, c.kind);
         EXPECT_EQ("00000000", s.text(13, 22, 8)) << "the watch variable: no frame shown yet";
         // The terminal is usable afterwards: colours reset, cursor shown on row 23, modes unchanged.
         EXPECT_TRUE(s.reset) << c.kind;
@@ -190,10 +190,7 @@ TEST(ExceptionScreen, WithoutATerminalTheScreenIsPlainRows) {
     ASSERT_EQ(22u, rows.size()) << r.err;  // rows 0..21; the blank ones after are left out
     EXPECT_EQ("Exception 6: Invalid opcode error.", rows[0]);
     EXPECT_EQ(std::string::npos, r.err.find('\033'));
-    for (const At& t : templateTexts) {
-        std::string row = rows[t.row] + std::string(80, ' ');
-        EXPECT_EQ(t.text, row.substr(t.column, std::strlen(t.text))) << t.row << "," << t.column;
-    }
+    expectDump(rows, nullptr, "plain");
 }
 
 TEST(ExceptionScreen, HelpListsTheFaultOptionUnderDevelopment) {

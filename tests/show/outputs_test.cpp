@@ -119,8 +119,9 @@ TEST(Outputs, EveryFailureIsReportedAndLeavesNothingHalfWritten) {
          "morvik-s3m: writing s.wav failed (File too large); it is not written", {"a"}},
         {"s3m-info-and-output", "", "$S3M any.s3m --info -o x.wav", 2,
          "morvik-s3m: --info and -o cannot be combined", {}},
-        {"s3m-output-is-the-module", "$MORVIK --export-assets a >/dev/null", "$S3M a/show.s3m -o ./a/show.s3m", 2,
-         "morvik-s3m: -o ./a/show.s3m would replace the module itself; choose another name", {"a"}},
+        {"s3m-output-is-the-module", "$MORVIK --export-assets a >/dev/null && mv a/show.s3m a/show.wav",
+         "$S3M a/show.wav -o ./a/show.wav", 2,
+         "morvik-s3m: -o ./a/show.wav would replace the module itself; choose another name", {"a"}},
         // Text for standard output that cannot be written there is a failure.
         {"s3m-info-full", "$MORVIK --export-assets a >/dev/null", "$S3M a/show.s3m --info >/dev/full", 1,
          "morvik-s3m: writing the summary to standard output failed (No space left on device)", {"a"}},
@@ -250,16 +251,18 @@ TEST(Outputs, ASilentDesktopRunHasASilentTrackOfItsLength) {
     Result r = runIn(dir, "",
                      "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=" MORVIK_SOURCE_DIR
                      "/tests/lsan.supp SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' $MORVIK "
-                     "--max-frames 140 --wav w.wav --video v.mp4");
+                     "--max-frames 140 --wav w.wav --video v.mp4 --trace t.jsonl");
     ASSERT_EQ(0, r.status) << r.err;
-    // A window runs on the wall clock: on a loaded machine the loop can see the
-    // frame count pass 140 by one or two, and the show ends on that frame. The
-    // WAV then holds the sound of that many frames, to the sample.
+    // A window runs on the wall clock: on a loaded machine the loop can find
+    // several frame periods passed at once, and sees the Escape of frame 140 on
+    // the frame it reaches then. The trace names that frame; the WAV holds the
+    // sound of that many frames, to the sample.
+    auto t = readTrace((dir / "t.jsonl").string());
+    ASSERT_FALSE(t.empty());
+    const long frames = t.back().frame;
+    EXPECT_GE(frames, 140);
     const size_t bytes = readAll((dir / "w.wav").string()).size();
-    long frames = 0;
-    for (long f = 140; f <= 145; ++f)
-        if (bytes == 44 + f * 44100ull * 359200 / 25175000 * 4) frames = f;
-    ASSERT_NE(0, frames) << bytes << " bytes of WAV is not the sound of 140 to 145 frames";
+    EXPECT_EQ(44 + frames * 44100ull * 359200 / 25175000 * 4, bytes) << "the sound of " << frames << " frames";
     std::string probe = dir.string() + "/probe.txt";
     std::system(("ffprobe -v error -show_entries stream=codec_type,duration -of csv=p=0 '" + dir.string() +
                  "/v.mp4' >'" + probe + "'").c_str());

@@ -126,7 +126,9 @@ TEST(DesktopShow, RunsInAWindowUnderXvfb) {
     auto t = readTrace("desktop.jsonl");
     ASSERT_FALSE(t.empty());
     EXPECT_EQ("escape", t.back().end);
-    EXPECT_EQ(140, t.back().frame);
+    // On the wall clock the loop sees the Escape of frame 140 on the frame it
+    // reaches next, later than 140 on a loaded machine, never earlier.
+    EXPECT_GE(t.back().frame, 140);
     EXPECT_EQ(std::string::npos, readAll("desktop.stderr").find("no window")) << readAll("desktop.stderr");
 }
 
@@ -149,19 +151,26 @@ TEST(DesktopShow, NoAudioDeviceIsOneLineAfterTheDeviceLine) {
         << both;
 }
 
-// Without a display there is no window to see: one line says so (and nothing of
-// the window system's probing), the show runs on, and the console's line ends.
+// Without a display there is no window to see: a run that asks for one stops
+// before it starts, in one line (and nothing of the window system's probing),
+// unless --sound asks for the music alone, which then plays.
 TEST(DesktopShow, NoDisplayIsOneClearLine) {
-    MorvikRun r = runMorvik("--max-frames 3",
-                            "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
-                            "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 "
-                            "LSAN_OPTIONS=suppressions=" MORVIK_SOURCE_DIR "/tests/lsan.supp",
-                            "nodisplay");
-    EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("morvik: no display to open a window on; the show runs without a picture "
-              "(--headless renders it without one)\n",
+    const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
+                                  "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 "
+                                  "LSAN_OPTIONS=suppressions=" MORVIK_SOURCE_DIR "/tests/lsan.supp";
+    MorvikRun r = runMorvik("--max-frames 3 --trace nodisplay.jsonl", noDisplay, "nodisplay");
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_EQ("morvik: no display to open a window on; --headless runs the show without a window, --sound plays "
+              "its music alone\n",
               r.err);
-    EXPECT_EQ(", done.\r\n", r.out.substr(r.out.size() - 9)) << r.out;
+    EXPECT_EQ("", r.out);
+    EXPECT_FALSE(std::ifstream("nodisplay.jsonl").good()) << "no output is made for a show that does not start";
+
+    MorvikRun music = runMorvik("--sound --max-frames 3", noDisplay, "nodisplay-sound");
+    EXPECT_EQ(0, music.status) << music.err;
+    EXPECT_EQ("morvik: no display to open a window on: the music plays alone, without a picture\n", music.err);
+    EXPECT_NE(std::string::npos, music.out.find("Sound device: Gravis Ultrasound")) << music.out;
+    EXPECT_EQ(", done.\r\n", music.out.substr(music.out.size() - 9)) << music.out;
 }
 
 // --from: the show runs unseen and unheard up to the position, then exactly as a

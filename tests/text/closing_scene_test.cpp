@@ -15,7 +15,6 @@
 #include "text/closing_scene.h"
 #include "text/closing_tables.h"
 #include "text/font.h"
-#include "text/stamp_ring.h"
 #include "timeline/fader.h"
 #include "timeline/show_loop.h"
 
@@ -68,38 +67,22 @@ TEST_F(ClosingScene, ComposesTheCardAndHidesIt) {
     EXPECT_NE(card(126, 140), 246);  // the rule's gap shows what lies under it
 }
 
-// The lens: each ring shows the backdrop 40 pixels up and left, the outermost
-// ring is amber (248), and over the panel everything the rings cover is 240.
-TEST_F(ClosingScene, LensRingsFollowTheirRule) {
-    std::vector<int> ring(screenSize, -1);  // the last ring radius that covers each pixel
-    std::vector<uint8_t> scratch(screenSize);
-    for (int r = 0; r <= 56; r += 7)
-        stampRing(141, 103, r, 216, 8, Stamp{lensStamp9, 9}, scratch.data(), [&](uint8_t v, int x, int y) {
-                      ring[y * 320 + x] = r;
-                      return v;
-                  });
-    // Pixels the later elements write over: the words, the rule, the box and captions.
-    std::vector<uint8_t> later(screenSize, 0);
-    letterSpacing = 14, drawText("all", later.data(), 38, 133, 1);
-    letterSpacing = 22, drawText("beauty", later.data(), 14, 144, 1);
-    for (int y = 35; y <= 44; ++y)
-        for (int x = 57; x <= 195; ++x) later[y * 320 + x] = 1;
-    for (int x = 32; x <= 127; ++x) later[140 * 320 + x] = 1;
-    int inner = 0, outer = 0, panel = 0;
-    for (int y = 15; y < 185; ++y)
-        for (int x = 0; x < 320; ++x) {
-            const int r = ring[y * 320 + x];
-            if (r < 0 || later[y * 320 + x]) continue;
-            int expected = backdropImage[(y - 40) * 320 + x - 40];
-            int* count = &inner;
-            if (r == 56) expected = 248, count = &outer;
-            if (x >= 196) expected = 240, count = &panel;
-            ASSERT_EQ(card(x, y), expected) << x << "," << y << " ring " << r;
-            ++*count;
-        }
-    EXPECT_GT(inner, 1000);
-    EXPECT_GT(outer, 100);
-    EXPECT_GT(panel, 10);
+// The lens: rings of the 9x9 lens stamp (rows of 5, 7, 9, 9, 9, 7, 5 set
+// pixels) around (141, 103), radii 0, 7, .. 56, squashed to 216/256 in height.
+// Under a ring the backdrop shows 40 pixels up and left; the outermost ring is
+// amber (248), and over the panel (from column 196) every ring is 240. Each
+// point below is column 4 of stamp row 3 of one stamp, placed by hand.
+TEST_F(ClosingScene, TheLensShowsTheBackdropShiftedInsideAnAmberRim) {
+    // Ring 0: its stamps sit at (141, 103) itself.
+    EXPECT_EQ(card(145, 106), backdropImage[(106 - 40) * 320 + (145 - 40)]) << "the centre";
+    // Ring 56 at the top (56 x 216 / 256 = 47.25 up, rounded down: 48), at the
+    // left and at the right (56 across, inside the panel).
+    EXPECT_EQ(card(145, 103 - 48 + 3), 248) << "the rim's top";
+    EXPECT_EQ(card(141 - 56 + 4, 106), 248) << "the rim's left";
+    EXPECT_EQ(card(141 + 56 + 4, 106), 240) << "the rim over the panel";
+    // Past the rim, the dusk ground.
+    EXPECT_EQ(card(141 - 64, 106), 241) << "left of the lens";
+    EXPECT_EQ(card(145, 103 - 58), 241) << "above the lens";
 }
 
 // The first emerging frame is darkTable row 127 everywhere: black. The

@@ -177,6 +177,8 @@ try {
                    'such as ?frame=700.'],
     ['?frame=0', 'This address asks for the still of frame "0", but ?frame= takes a frame number from 1, ' +
                  'such as ?frame=700.'],
+    ['?frame=20000', 'This address asks for the still of frame 20000, but the show (silent, as its stills are) ' +
+                     'ends on frame 10728.'],
   ];
   for (const [address, message] of refusals) {
     const bad = await browser.open(`${server.url}/morvik.html${address}`);

@@ -95,22 +95,26 @@ Sample makeKick() {
     return oneShot(x, rate);
 }
 
-// Snare: two tones for the drum head, a little longer for body, plus noise for
-// the wires with a band of presence around 3-5 kHz.
+// Snare: the drum head, a tone falling from 250 to 190 Hz that sounds for
+// about 120 ms (and its first overtone, shorter), under the wires: noise
+// band-passed to 1.5-8 kHz, strongest at the attack, then a tail of 150 ms.
 Sample makeSnare() {
     const double rate = kRate6;
     Noise noise(0x5a4e);
-    OnePole low(1500, rate), top(10000, rate), presence(2800, rate);
+    OnePole low(1500, rate), top(8000, rate);
     std::vector<double> x(static_cast<size_t>(rate * 0.34));
+    double phase = 0, overtone = 0;
     for (size_t i = 0; i < x.size(); ++i) {
         double t = i / rate;
-        double head = 0.75 * std::sin(2 * kPi * (180 + 40 * std::exp(-t / 0.01)) * t) * std::exp(-t / 0.06) +
-                      0.35 * std::sin(2 * kPi * 330 * t) * std::exp(-t / 0.035);
+        double f = 190 + 60 * std::exp(-t / 0.015);
+        phase += f / rate;
+        overtone += 1.6 * f / rate;
+        double head = std::sin(2 * kPi * phase) * std::exp(-t / 0.075) +
+                      0.4 * std::sin(2 * kPi * overtone) * std::exp(-t / 0.03);
         double n = noise.next();
         double band = top(n - low(n));
-        double bright = band - presence(band);
-        double wires = (band + 0.8 * bright) * (0.9 * std::exp(-t / 0.11) + 0.6 * std::exp(-t / 0.005));
-        x[i] = (head + 1.5 * wires) * std::min(1.0, t / 0.0006);
+        double wires = band * (0.8 * std::exp(-t / 0.09) + 0.7 * std::exp(-t / 0.008));
+        x[i] = std::tanh(1.4 * (head + 1.8 * wires)) * std::min(1.0, t / 0.0006);
     }
     return oneShot(x, rate);
 }
@@ -121,7 +125,7 @@ Sample makeHat() {
     const double rate = kRate6;
     Noise noise(0x4a7);
     const double freqs[6] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
-    OnePole hp1(5500, rate), hp2(5500, rate);
+    OnePole hp1(3800, rate), hp2(3800, rate);
     std::vector<double> x(static_cast<size_t>(rate * 0.4));
     for (size_t i = 0; i < x.size(); ++i) {
         double t = i / rate;
@@ -152,7 +156,8 @@ Sample makeBass() {
     return oneShot(x, rate);
 }
 
-// Pad: three detuned warm saws in a loop of 8192 bytes. Each partial makes a
+// Pad: three detuned saws in a loop of 8192 bytes, their harmonics rolling off
+// gently up to the 31st (4 kHz at C3, past 6 kHz from A3), so that the chords have air. Each partial makes a
 // whole number of cycles in the loop (bins 127, 128 and 129 times the
 // harmonic), so the loop is seamless and the voices beat slowly against each other.
 Sample makePad() {
@@ -161,8 +166,8 @@ Sample makePad() {
     Noise phases(0x9ad);
     std::vector<double> x(loop * 2, 0.0);
     for (int d = -1; d <= 1; ++d) {
-        for (int k = 1; k <= 24; ++k) {
-            double a = (d == 0 ? 1.0 : 0.8) / k / std::sqrt(1 + std::pow(k / 4.0, 2));
+        for (int k = 1; k <= 31; ++k) {  // 31 x 129 bins stay under the loop's Nyquist, 4096
+            double a = (d == 0 ? 1.0 : 0.8) / k / std::sqrt(1 + std::pow(k / 20.0, 2));
             double ph = phases.next() * kPi;
             double bin = static_cast<double>(k * (m + d));
             for (size_t n = 0; n < x.size(); ++n) x[n] += a * std::sin(2 * kPi * bin * n / loop + ph);
@@ -184,14 +189,14 @@ Sample makeLead() {
     std::vector<double> x(attack + loop * 2, 0.0);
     const struct { int bins; double level; } voices[3] = {{m, 1.0}, {m + 1, 0.3}, {m - 1, 0.22}};
     for (const auto& voice : voices) {
-        for (int k = 1; k <= 16; ++k) {
-            double a = voice.level * (k % 2 ? 1.0 : 0.5) / k / (1 + std::pow(k / 10.0, 2));
+        for (int k = 1; k <= 24; ++k) {
+            double a = voice.level * (k % 2 ? 1.0 : 0.5) / k / (1 + std::pow(k / 28.0, 2));
             double ph = phases.next() * kPi;
             for (size_t n = 0; n < x.size(); ++n) {
                 double g = n < attack ? std::pow(1 - static_cast<double>(n) / attack, 2) : 0;
                 double cycles = static_cast<double>(voice.bins) * n / loop;
                 double env = std::min(1.0, n / 40.0);
-                x[n] += env * a * (1 + 1.5 * k / 16 * g) * std::sin(2 * kPi * k * cycles + ph);
+                x[n] += env * a * (1 + 0.8 * k / 24 * g) * std::sin(2 * kPi * k * cycles + ph);
             }
         }
     }
@@ -202,7 +207,7 @@ Sample makeLead() {
 Sample makeBell() {
     const double rate = kRate5, f0 = rate / 32;  // 522.7 Hz (C5) at C-5
     const double ratio[5] = {1.0, 2.0, 2.76, 5.40, 8.93};
-    const double amp[5] = {1.0, 0.15, 0.45, 0.22, 0.08};
+    const double amp[5] = {1.0, 0.15, 0.45, 0.32, 0.14};
     const double decay[5] = {1.3, 0.8, 0.55, 0.22, 0.1};
     Noise noise(0xbe11);
     std::vector<double> x(static_cast<size_t>(rate * 2.2));
@@ -245,7 +250,7 @@ Sample makeStab() {
         double t = i / rate, v = 0;
         for (double d : detune)
             for (int k = 1; k <= 30; ++k)
-                v += std::exp(-t * (2.5 + 0.9 * k)) / k * std::sin(2 * kPi * k * f0 * d * t + k);
+                v += std::exp(-t * (2.5 + 0.5 * k)) / k * std::sin(2 * kPi * k * f0 * d * t + k);
         x[i] = v * std::min(1.0, t / 0.002);
     }
     return oneShot(x, rate);

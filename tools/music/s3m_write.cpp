@@ -11,7 +11,7 @@ constexpr uint16_t kSampleFormat = 2;         // unsigned sample bytes
 constexpr uint8_t kSpeed = 6;                 // ticks per row
 constexpr uint8_t kTempo = 133;               // 133 beats a minute at 4 rows a beat
 constexpr uint8_t kGlobalVolume = 64;
-constexpr uint8_t kMasterVolume = 0x80 | 54;  // stereo flag + mixing volume, for other players (the show ignores it)
+constexpr uint8_t kMasterVolume = 0x80 | 54;  // stereo flag + mixing volume, for other players (the show reads neither)
 constexpr uint8_t kUltraClick = 16;           // GUS click removal, 16 voices
 constexpr uint16_t kC2Speed = 8363;
 constexpr int kOrderEntries = 30;
@@ -90,8 +90,8 @@ bool writeS3m(const Song& song, const std::vector<Sample>& samples, const std::v
     out[0x32] = kTempo;
     out[0x33] = kMasterVolume;
     out[0x34] = kUltraClick;
-    // 252: a table of 32 default pans follows the parapointers, for players that
-    // apply stored pans; each byte is 0x20 (pan given) | position 0..15.
+    // 252: a table of 32 default pans follows the parapointers, for the show and
+    // players that apply stored pans; each byte is 0x20 (pan given) | position 0..15.
     out[0x35] = song.pans.empty() ? 0 : kDefaultPanMarker;
     for (int c = 0; c < 32; ++c) out[0x40 + c] = c < kChannels ? kChannelSettings[c] : 255;
     for (uint8_t o : song.orders) out.push_back(o);

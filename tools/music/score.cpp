@@ -167,6 +167,13 @@ Token parseToken(const std::string& text, int line) {
     return t;
 }
 
+// A pattern as written: 64 rows on the bar grid, and the pickup row before
+// the first bar (row -1), which only a pattern whose bars start late can play.
+struct Grid {
+    std::array<std::array<Cell, kChannels>, kRows + 1> rows{};
+    Cell& at(int row, int ch) { return rows[row + 1][ch]; }
+};
+
 struct Reader {
     Song& song;
     std::map<std::string, int> instrumentIndex;  // name -> 1-based
@@ -176,6 +183,7 @@ struct Reader {
     std::map<std::string, int> patternIndex;
     std::map<std::string, int> channelIndex;
     int gainPercent = 100;
+    std::map<int, int> peaks;  // instrument -> the volume its loudest note is scaled to
 
     explicit Reader(Song& s) : song(s) {}
 
@@ -201,7 +209,7 @@ struct Reader {
     }
 
     // Fills cells of one channel (or a chord over several) from a placed token.
-    void place(Pattern& pat, const std::vector<int>& chans, int row, const Token& t, const Part& part,
+    void place(Grid& pat, const std::vector<int>& chans, int row, const Token& t, const Part& part,
                int transpose, const Chord* chord, int line) {
         if (t.kind == Token::none && t.volume < 0 && t.command == cmdNone) return;
         auto noteByte = [&](int midi) {
@@ -238,7 +246,7 @@ struct Reader {
         if (!notes.empty() && notes.size() != chans.size())
             fail(line, "a single note on a line of " + std::to_string(chans.size()) + " channels (use '*')");
         for (size_t i = 0; i < chans.size(); ++i) {
-            Cell& c = pat.cells[row][chans[i]];
+            Cell& c = pat.at(row, chans[i]);
             if (!notes.empty()) { c.note = noteByte(notes[i]); c.instrument = static_cast<uint8_t>(part.instrument); }
             if (t.kind == Token::cut) { c.note = 254; c.instrument = 0; }
             if (t.volume >= 0) c.volume = static_cast<uint8_t>(t.volume);
@@ -248,9 +256,10 @@ struct Reader {
 
     void readPattern(const std::vector<std::pair<int, std::string>>& body, const std::string& name, int startLine) {
         if (patternIndex.count(name)) fail(startLine, "pattern '" + name + "' defined twice");
-        Pattern pat;
-        pat.name = name;
+        Grid pat;
         std::vector<const Chord*> harmony(kRows, nullptr);
+        int lateFrom = -1;  // "bars late from R": grid rows R.. sound one row later
+        int levelPercent = 100, levelFrom = 0;
         struct Echo { int to, from, delay, percent, line; };
         std::vector<Echo> echoes;
         struct Fade { int from, to, percent; };
@@ -267,6 +276,28 @@ struct Reader {
                     for (int r = 0; r < rows; ++r) harmony[row + r] = &chords[chordName];
                     row += rows;
                 }
+                continue;
+            }
+            if (w[0] == "bars") {
+                // "bars late" or "bars late from 32": the bar grid starts one row
+                // late, so that a bar's first note sounds on row 1 (or 33), where
+                // the show's picture changes; the row before holds the pickup
+                // ("@-1"), or the last row of the pattern, wrapped round.
+                if (!((w.size() == 2 && w[1] == "late") || (w.size() == 4 && w[1] == "late" && w[2] == "from")))
+                    fail(line, "'bars late' or 'bars late from ROW'");
+                lateFrom = w.size() == 2 ? 0 : std::atoi(w[3].c_str());
+                if (lateFrom < 0 || lateFrom >= kRows) fail(line, "bars late from a row 0..63");
+                continue;
+            }
+            if (w[0] == "level") {
+                // "level 70%" or "level 70% from 1": every volume of the pattern
+                // (from that grid row on), struck or written, times 70%.
+                if (!(w.size() == 2 || (w.size() == 4 && w[2] == "from")) || w[1].size() < 2 || w[1].back() != '%')
+                    fail(line, "level PERCENT% [from ROW]");
+                levelPercent = std::atoi(w[1].c_str());
+                levelFrom = w.size() == 4 ? std::atoi(w[3].c_str()) : 0;
+                if (levelFrom < 0 || levelFrom >= kRows) fail(line, "level from a row 0..63");
+                if (levelPercent < 1 || levelPercent > 100) fail(line, "level must be 1..100%");
                 continue;
             }
             if (w[0] == "fade") {
@@ -301,7 +332,11 @@ struct Reader {
             int row = 0;
             for (size_t i = 1; i < w.size(); ++i) {
                 const std::string& item = w[i];
-                if (item[0] == '@') { row = std::atoi(item.c_str() + 1); continue; }
+                if (item[0] == '@') {
+                    row = std::atoi(item.c_str() + 1);
+                    if (row == -1 && lateFrom != 0) fail(line, "@-1 (a pickup) needs 'bars late' before it");
+                    continue;
+                }
                 if (item[0] == '_') { row += std::atoi(item.c_str() + 1); continue; }
                 // part[+N|-N][*K]
                 size_t star = item.find('*');
@@ -339,10 +374,10 @@ struct Reader {
                 }
                 for (int k = 0; k < count; ++k) {
                     for (Token t : part.steps) {
-                        if (row < 0 || row >= kRows)
+                        if (row < -1 || row >= kRows)
                             fail(line, "'" + item + "' runs past row 63 of pattern '" + name + "'");
                         if (volume >= 0 && t.kind != Token::none && t.kind != Token::cut) t.volume = volume;
-                        place(pat, chans, row, t, part, transpose, harmony[row], line);
+                        place(pat, chans, row, t, part, transpose, harmony[row < 0 ? kRows - 1 : row], line);
                         ++row;
                     }
                 }
@@ -350,13 +385,13 @@ struct Reader {
         }
         for (const Echo& e : echoes) {
             for (int row = kRows - 1 - e.delay; row >= 0; --row) {
-                Cell src = pat.cells[row][e.from];
+                Cell src = pat.at(row, e.from);
                 if (src.empty()) continue;
                 if (src.command == cmdTempo) src.command = cmdNone, src.param = 0;  // song-wide: not echoed
                 int vol = src.volume != 255 ? src.volume
                           : src.instrument ? song.instruments[src.instrument - 1].volume : -1;
                 if (vol >= 0) src.volume = static_cast<uint8_t>(vol * e.percent / 100);
-                pat.cells[row + e.delay][e.to] = src;
+                pat.at(row + e.delay, e.to) = src;
             }
         }
         for (const Fade& f : fades) {
@@ -364,10 +399,10 @@ struct Reader {
             for (int ch = 0; ch < kChannels; ++ch) {
                 // A channel that slides its own volume in the fade is left to its slides.
                 bool slides = false;
-                for (int row = f.from; row <= f.to; ++row) slides |= pat.cells[row][ch].command == cmdVolumeSlide;
+                for (int row = f.from; row <= f.to; ++row) slides |= pat.at(row, ch).command == cmdVolumeSlide;
                 int held = -1;  // volume of the note sounding on this channel, before scaling
                 for (int row = 0; row <= f.to; ++row) {
-                    Cell& c = pat.cells[row][ch];
+                    Cell& c = pat.at(row, ch);
                     if (c.note == 254) held = -1;
                     const bool struck = c.note < 254;
                     int vol = c.volume != 255 ? c.volume : struck && c.instrument ? song.instruments[c.instrument - 1].volume : -1;
@@ -382,8 +417,34 @@ struct Reader {
                 }
             }
         }
+        if (levelPercent != 100) {
+            for (int row = levelFrom; row < kRows; ++row)
+                for (Cell& c : pat.rows[row + 1]) {
+                    int vol = c.volume != 255 ? c.volume
+                              : c.note < 254 && c.instrument ? song.instruments[c.instrument - 1].volume : -1;
+                    if (vol >= 0) c.volume = static_cast<uint8_t>((vol * levelPercent + 50) / 100);
+                }
+        }
+        Pattern out;
+        out.name = name;
+        for (int row = 0; row < kRows; ++row) out.cells[row] = pat.rows[row + 1];
+        if (lateFrom >= 0) {
+            for (int row = kRows - 1; row > lateFrom; --row) out.cells[row] = pat.rows[row];
+            for (int ch = 0; ch < kChannels; ++ch) {
+                Cell& first = out.cells[lateFrom][ch];
+                first = Cell{};
+                if (lateFrom > 0) continue;  // a bar of 17 rows: the row between is a rest
+                // The row before the first bar: the pickup, else the pattern's
+                // last row when it strikes a note (the pattern played again
+                // continues the same way), else nothing.
+                const Cell& pickup = pat.at(-1, ch);
+                const Cell& last = pat.at(kRows - 1, ch);
+                if (!pickup.empty()) first = pickup;
+                else if (last.note < 254 && last.volume != 0) first = last;
+            }
+        }
         patternIndex[name] = static_cast<int>(song.patterns.size());
-        song.patterns.push_back(pat);
+        song.patterns.push_back(out);
     }
 
     void run(const std::string& text) {
@@ -427,6 +488,19 @@ struct Reader {
                 if (w.size() != 2 || w[1].size() < 2 || w[1].back() != '%') fail(line, "gain PERCENT%");
                 gainPercent = std::atoi(w[1].c_str());
                 if (gainPercent < 1 || gainPercent > 400) fail(line, "gain must be 1..400%");
+            } else if (key == "peak") {
+                // peak NAME... V: those instruments' volumes scaled, in place of
+                // the gain, so that the loudest (of the default and every written
+                // volume) becomes V and the written accents keep their distance
+                // from the rest.
+                if (w.size() < 3) fail(line, "peak INSTRUMENT... VOLUME");
+                const int v = std::atoi(w.back().c_str());
+                if (v < 1 || v > 64) fail(line, "peak volume must be 1..64");
+                for (size_t k = 1; k + 1 < w.size(); ++k) {
+                    auto it = instrumentIndex.find(w[k]);
+                    if (it == instrumentIndex.end()) fail(line, "unknown instrument '" + w[k] + "'");
+                    peaks[it->second] = v;
+                }
             } else if (key == "pan") {
                 // pan CHANNEL P CHANNEL P ...: the default-pan table, 0 left .. 15 right.
                 if (song.channelNames.size() != kChannels) fail(line, "channels must be named before their pans");
@@ -501,12 +575,31 @@ struct Reader {
             }
         }
         if (song.instruments.empty()) throw ScoreError("the score names no instrument");
-        auto gained = [&](int v) { return static_cast<uint8_t>(std::min(64, (v * gainPercent + 50) / 100)); };
-        for (auto& ins : song.instruments) ins.volume = gained(ins.volume);
-        for (auto& pat : song.patterns)
-            for (auto& row : pat.cells)
-                for (Cell& c : row)
-                    if (c.volume != 255) c.volume = gained(c.volume);
+        // Which instrument each cell's volume belongs to: its own, else the last
+        // one struck on its channel in the pattern.
+        auto eachVolume = [&](auto&& f) {
+            for (auto& pat : song.patterns)
+                for (int ch = 0; ch < kChannels; ++ch) {
+                    int ins = 0;
+                    for (auto& row : pat.cells) {
+                        Cell& c = row[ch];
+                        if (c.instrument) ins = c.instrument;
+                        if (c.volume != 255) f(c, ins);
+                    }
+                }
+        };
+        std::map<int, int> loudest;
+        for (auto& [ins, v] : peaks) loudest[ins] = song.instruments[ins - 1].volume;
+        eachVolume([&](Cell& c, int ins) {
+            if (peaks.count(ins)) loudest[ins] = std::max<int>(loudest[ins], c.volume);
+        });
+        auto gained = [&](int v, int ins) {
+            if (peaks.count(ins)) return static_cast<uint8_t>(std::min(64, (v * peaks[ins] + loudest[ins] / 2) / std::max(1, loudest[ins])));
+            return static_cast<uint8_t>(std::min(64, (v * gainPercent + 50) / 100));
+        };
+        for (size_t i = 0; i < song.instruments.size(); ++i)
+            song.instruments[i].volume = gained(song.instruments[i].volume, static_cast<int>(i + 1));
+        eachVolume([&](Cell& c, int ins) { c.volume = gained(c.volume, ins); });
         if (song.patterns.empty() || song.orders.empty()) throw ScoreError("the score has no patterns or no order list");
         if (song.patterns.size() > 254) throw ScoreError("more than 254 patterns");
     }

@@ -49,8 +49,8 @@ struct Song {
     std::string title;
     std::vector<std::string> channelNames;  // kChannels names, channel 0 first
     // Default pan of each channel for the header's pan table, 0 (left) .. 15
-    // (right), 7 the card's centre; empty = no table. The show's own engine
-    // ignores it and starts every channel at the centre.
+    // (right), 7 the card's centre; empty = no table. The show and other
+    // players apply it.
     std::vector<uint8_t> pans;
     std::vector<InstrumentUse> instruments; // instrument 1 first
     std::vector<Pattern> patterns;          // pattern 0 first
