@@ -3,7 +3,9 @@
 // Exit status: the table at the end of morvikHelp (app/options.cpp), printed by
 // --help; the man page and the README point there. The codes returned below
 // are those.
+#include <csignal>
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -67,6 +69,23 @@ void outOfMemory() { fatalError("out of memory"); }
     } catch (...) {
     }
     fatalError("internal error: an exception was not caught (%s)", what);
+}
+
+// After a stop signal, one line on stderr says what became of each output, so
+// that the status (the same for every stop) is not read as all being whole.
+void sayWhatAStopLeft(bool wav, bool video, bool frames, bool trace) {
+    std::string line;
+    auto add = [&](const std::string& name, bool whole) {
+        if (!name.empty()) line += (line.empty() ? ": " : ", ") + name + (whole ? " whole" : " removed");
+    };
+    add(runOptions.wavFile, wav);
+    add(runOptions.videoFile, video);
+    if (!runOptions.pngDir.empty())
+        line += (line.empty() ? ": " : ", ") + std::string("the frames in ") + runOptions.pngDir +
+                (frames ? " written" : " written up to the one that failed");
+    add(runOptions.traceFile, trace);
+    const char* signal = stopSignal() == SIGINT ? "SIGINT" : stopSignal() == SIGHUP ? "SIGHUP" : "SIGTERM";
+    std::fprintf(stderr, "morvik: stopped by %s%s\n", signal, line.c_str());
 }
 
 // Every output is opened before the show starts, so one that cannot be written
@@ -141,10 +160,15 @@ int main(int argc, char** argv) {
     runProgram();
 
     // Each output is finished whole, or reported and removed.
-    bool whole = audioClose();
-    whole = closeFrameSinks() && whole;
-    whole = closeTrace() && whole;
+    const bool wav = audioClose();
+    bool video = true, frames = true;
+    closeFrameSinks(&video, &frames);
+    const bool trace = closeTrace();
+    const bool whole = wav && video && frames && trace;
     consoleBreakLine();  // the shell's prompt starts on a line of its own
-    if (stopExitStatus()) return stopExitStatus();
+    if (stopExitStatus()) {
+        sayWhatAStopLeft(wav, video, frames, trace);
+        return stopExitStatus();
+    }
     return whole && !anyOutputLost() ? 0 : 1;
 }

@@ -82,7 +82,7 @@ TEST(Outputs, EveryFailureIsReportedAndLeavesNothingHalfWritten) {
     struct Case {
         const char* name;
         const char* setup;
-        const char* command;
+        std::string command;
         int status;
         const char* message;             // part of stderr
         std::set<std::string> left;      // what the folder holds afterwards
@@ -129,6 +129,11 @@ TEST(Outputs, EveryFailureIsReportedAndLeavesNothingHalfWritten) {
          "morvik: writing the help to standard output failed (No space left on device)", {}},
         {"version-closed", "", "$MORVIK --version >&-", 1,
          "morvik: writing the version to standard output failed (Bad file descriptor)", {}},
+        {"wav-stdout-closed", "", "$MORVIK --headless --max-frames 5 --wav /dev/stdout >&-", 1,
+         "morvik: --wav: cannot write /dev/stdout (Bad file descriptor)", {}},
+        // A name longer than the file system takes is known before the show, not after it.
+        {"video-long-name", "", "$MORVIK --headless --video " + std::string(300, 'v') + ".mp4", 1,
+         "(File name too long)", {}},
     };
     for (const Case& c : cases) {
         fs::path dir = caseFolder(c.name);
@@ -411,6 +416,8 @@ TEST(Outputs, OneStopSignalEndsARunWhoseEncoderStalled) {
     EXPECT_LT(std::stol(readAll((dir / "ms.txt").string())), 4000);
     EXPECT_NE(std::string::npos, r.err.find("morvik: --video: v.mp4 is not written: ffmpeg stopped working after "
                                             "the stop signal; it was ended")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("morvik: stopped by SIGTERM: w.wav whole, v.mp4 removed, t.jsonl whole"))
+        << r.err;
     std::set<std::string> left = filesIn(dir);
     std::erase_if(left, [](const std::string& n) { return n.starts_with("fake") || n == "ms.txt"; });
     EXPECT_EQ((std::set<std::string>{"t.jsonl", "w.wav"}), left);
@@ -561,4 +568,22 @@ TEST(Outputs, RunningOutOfMemoryLeavesNoTemporaryFile) {
             EXPECT_TRUE(left.empty()) << *left.begin();
         }
     }
+}
+
+// A run killed outright (SIGKILL) leaves its temporary files; the next run
+// into that folder removes those whose process is gone, and says so.
+TEST(Outputs, ANextRunRemovesTheTemporaryFilesOfAKilledOne) {
+    fs::path dir = caseFolder("stale-part");
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = ".w.wav." + std::to_string(gone) + "-0.part";
+    const std::string alive = ".w.wav." + std::to_string(getpid()) + "-0.part";  // this test's: still running
+    std::ofstream(dir / stale) << "left";
+    std::ofstream(dir / alive) << "in use";
+    Result r = runIn(dir, "", "$MORVIK --headless --max-frames 5 --wav w.wav");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("morvik: removed ./" + stale + ", left unfinished by a run that was killed"))
+        << r.err;
+    EXPECT_EQ((std::set<std::string>{alive, "w.wav"}), filesIn(dir));
 }
