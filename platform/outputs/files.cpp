@@ -19,7 +19,7 @@
 #include <set>
 #include <system_error>
 
-#include "platform/signals.h"
+#include "platform/stop_request.h"
 
 #include "platform/console.h"
 
