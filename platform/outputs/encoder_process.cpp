@@ -292,9 +292,10 @@ std::string EncoderProcess::complaint() const {
     return nl == std::string::npos ? text : text.substr(nl + 1);
 }
 
-bool EncoderProcess::runs(std::vector<std::string> args) {
+bool EncoderProcess::runs(std::vector<std::string> args, bool& found) {
     pid_t child;
-    if (!spawn(args, -1, -1, -1, -1, child)) return false;
+    found = spawn(args, -1, -1, -1, -1, child) || errno != ENOENT;
+    if (!found) return false;
     watchChildProcess(child);
     StallWatch watch(child);
     int status = 0;

@@ -248,6 +248,9 @@ bool OutputFile::open(const std::string& path) {
     released = false;
     finalPath = path;
     buffer.clear();
+    // Taken now, whole: a buffer that grew during the show could be what a
+    // memory limit denies mid-run.
+    buffer.reserve(bufferBytes);
     inPlace = false;
     const size_t slash = path.rfind('/');
     const std::string folder = folderOf(path);

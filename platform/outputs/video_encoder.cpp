@@ -79,9 +79,14 @@ bool VideoEncoder::open(const std::string& name, int scale, const char* optionNa
     option = optionName;
     framesSent = lastFrame = 0;
     soundFramesSent = 0;
-    if (!EncoderProcess::runs({"ffmpeg", "-hide_banner", "-version"})) {
-        std::fprintf(stderr, "morvik: %s needs ffmpeg, which was not found on PATH (Debian package ffmpeg)\n",
-                     option.c_str());
+    bool found = false;
+    if (!EncoderProcess::runs({"ffmpeg", "-hide_banner", "-version"}, found)) {
+        if (found)
+            std::fprintf(stderr, "morvik: %s: ffmpeg was found but does not run ('ffmpeg -version' failed)\n",
+                         option.c_str());
+        else
+            std::fprintf(stderr, "morvik: %s needs ffmpeg, which was not found on PATH (Debian package ffmpeg)\n",
+                         option.c_str());
         return false;
     }
     if (!file.open(name)) {
