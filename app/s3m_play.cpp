@@ -60,9 +60,10 @@ void drawStatus(const std::string& path, size_t index, size_t count) {
     char position[32];
     if (order == noOrder) std::snprintf(position, sizeof position, "order -   row -");
     else std::snprintf(position, sizeof position, "order %-3u row %-2u", order, row);
-    std::string files = count > 1 ? "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " : "";
+    char files[48] = "";
+    if (count > 1) std::snprintf(files, sizeof files, "[%zu/%zu] ", index + 1, count);
     char line[256];
-    std::snprintf(line, sizeof line, "%s%s  %s  %s / %s  [%s]%s", files.c_str(), shortName(path, 28).c_str(), position,
+    std::snprintf(line, sizeof line, "%s%s  %s  %s / %s  [%s]%s", files, shortName(path, 28).c_str(), position,
                   clockText(double(song.songTime()) / rate).c_str(), clockText(song.lengthSeconds()).c_str(), meter(song.peakLevel()).c_str(),
                   paused.load() ? "  paused" : "");
     // Within the terminal's width, so that the line never wraps onto a new one.

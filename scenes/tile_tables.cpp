@@ -15,7 +15,6 @@ uint8_t* greyFogTable = nullptr;
 uint8_t* blackFogTable = nullptr;
 
 namespace {
-constexpr int textureBytes = textureSize * textureSize;  // 64 KiB
 constexpr int enlargedSize = 2 * tileSize;                // 128
 constexpr int tableBytes = shadeRows * 256;               // 32 KiB
 constexpr size_t block64K = 65536;
