@@ -114,21 +114,25 @@ bool readActivity(pid_t pid, unsigned long long& mark) {
 
 // Tells when a process we wait for has stalled: a stop was asked for and it
 // has done nothing for stallTime.
+// /proc is read only once a wait has begun, never on a write that goes
+// straight through.
 class StallWatch {
 public:
-    explicit StallWatch(pid_t pid) : pid(pid) { readActivity(pid, mark); }
+    explicit StallWatch(pid_t pid) : pid(pid) {}
     void progressed() { since = Clock::now(); }
     bool stalled() {
         unsigned long long now = 0;
-        if (readActivity(pid, now) && now != mark) {
+        if (readActivity(pid, now)) {
+            if (known && now != mark) since = Clock::now();
             mark = now;
-            since = Clock::now();
+            known = true;
         }
         return stopSignal() && Clock::now() - since >= stallTime;
     }
 
 private:
     pid_t pid;
+    bool known = false;
     unsigned long long mark = 0;
     Clock::time_point since = Clock::now();
 };
