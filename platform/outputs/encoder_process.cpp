@@ -22,7 +22,8 @@ extern "C" char** environ;
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// After a stop signal, an encoder that does nothing for this long is stalled.
+// Choice: after a stop signal, an encoder that does nothing for half a second
+// is stalled; a working one reads, writes or computes far more often.
 constexpr auto stallTime = std::chrono::milliseconds(500);
 constexpr int pollMilliseconds = 50;
 

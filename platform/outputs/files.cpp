@@ -108,7 +108,9 @@ Place examine(const std::string& path, std::string& target, mode_t& keepMode) {
     return Place::newFile;
 }
 
-constexpr auto readerWait = std::chrono::seconds(5);  // for a FIFO's reader to come
+// Choice: a FIFO's reader is given 5 s to come (started just before or after
+// morvik), then the output fails rather than waiting forever.
+constexpr auto readerWait = std::chrono::seconds(5);
 constexpr auto stuckAfterStop = std::chrono::seconds(1);  // a stream that takes nothing after a stop
 
 void sleepBriefly() {
