@@ -11,11 +11,22 @@
 #include <thread>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #endif
 
 namespace {
 constexpr int maxHelpers = 5;
+// Address space a helper leaves free under a limit (ulimit -v), for what the
+// show allocates once it runs: a helper that would take it is not started,
+// so a tight limit costs helpers at start-up instead of ending the show.
+constexpr uint64_t showHeadroom = 48ull << 20;
+
+bool roomForAThread() { return addressSpaceFor(0, 1); }
 // How long a helper keeps looking for work before it sleeps: longer than
 // the stretch between two frames' drawing, so that a helper is awake for the
 // next, and short enough to give the core back soon when the show pauses.
@@ -97,7 +108,8 @@ Pool& pool() {
 #else
         const int helpers = std::clamp(wanted - 1, 0, maxHelpers);
         try {
-            for (; created->helpers < helpers; created->helpers++) std::thread(helperLoop, created).detach();
+            for (; created->helpers < helpers && roomForAThread(); created->helpers++)
+                std::thread(helperLoop, created).detach();
         } catch (const std::system_error&) {
             // No more threads to be had: the ones started share the work.
         }
@@ -109,6 +121,29 @@ Pool& pool() {
 }
 
 int parallelHelpers() { return pool().helpers; }
+
+bool addressSpaceFor(uint64_t bytes, int threads) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+    unsigned long long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "re")) {
+        if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    pthread_attr_t attr;
+    size_t stack = 8u << 20;
+    if (pthread_getattr_default_np(&attr) == 0) {
+        pthread_attr_getstacksize(&attr, &stack);
+        pthread_attr_destroy(&attr);
+    }
+    const uint64_t used = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    return used + bytes + static_cast<uint64_t>(threads) * stack + showHeadroom <= limit.rlim_cur;
+#else
+    (void)bytes, (void)threads;
+    return true;
+#endif
+}
 
 int machineThreads() {
     // A whole number is taken (below 1 as 1, a huge one as large); anything else

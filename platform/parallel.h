@@ -7,6 +7,7 @@
 // rest: the call never waits for a helper that has not started. Jobs must
 // touch disjoint memory; which thread runs which job is not fixed.
 #pragma once
+#include <cstdint>
 
 using ParallelJob = void (*)(int index, void* context);
 
@@ -15,6 +16,12 @@ void runParallel(int count, ParallelJob job, void* context);
 // Helper threads in use: 0 runs every job on the caller (MORVIK_THREADS=1,
 // or a machine with one core).
 int parallelHelpers();
+// Whether `bytes` more and `threads` more threads' stacks fit under the
+// address-space limit (ulimit -v) with room to spare for what the show
+// allocates as it runs; always true without a limit. What is optional (a
+// helper, a copy of the card) is not made where it would not fit, so a tight
+// limit costs speed instead of ending the show.
+bool addressSpaceFor(uint64_t bytes, int threads);
 // Threads the process may keep busy in all: MORVIK_THREADS when set to a whole
 // number (at least 1), else the cores it may run on (at least 1). Starts no thread.
 int machineThreads();
