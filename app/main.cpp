@@ -3,8 +3,11 @@
 // Exit status: the table at the end of morvikHelp (app/options.cpp), printed by
 // --help; the man page and the README point there. The codes returned below
 // are those.
+#include <csignal>
 #include <cstdio>
+#include <string>
 #include <cstdlib>
+#include <exception>
 #include <new>
 
 #include "app/export_assets.h"
@@ -53,6 +56,37 @@ void sayWhenTheRecordingIsSilent() {
 
 void outOfMemory() { fatalError("out of memory"); }
 
+// An exception nothing caught ends the run as a fatal error does: said, the
+// temporary files removed and the encoders stopped, instead of an abort that
+// leaves them.
+[[noreturn]] void uncaughtException() {
+    const char* what = "unknown";
+    try {
+        if (std::exception_ptr e = std::current_exception()) std::rethrow_exception(e);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    fatalError("internal error: an exception was not caught (%s)", what);
+}
+
+// After a stop signal, one line on stderr says what became of each output, so
+// that the status (the same for every stop) is not read as all being whole.
+void sayWhatAStopLeft(bool wav, bool video, bool frames, bool trace) {
+    std::string line;
+    auto add = [&](const std::string& name, bool whole) {
+        if (!name.empty()) line += (line.empty() ? ": " : ", ") + name + (whole ? " whole" : " removed");
+    };
+    add(runOptions.wavFile, wav);
+    add(runOptions.videoFile, video);
+    if (!runOptions.pngDir.empty())
+        line += (line.empty() ? ": " : ", ") + std::string("the frames in ") + runOptions.pngDir +
+                (frames ? " written" : " written up to the one that failed");
+    add(runOptions.traceFile, trace);
+    const char* signal = stopSignal() == SIGINT ? "SIGINT" : stopSignal() == SIGHUP ? "SIGHUP" : "SIGTERM";
+    std::fprintf(stderr, "morvik: stopped by %s%s\n", signal, line.c_str());
+}
+
 // Every output is opened before the show starts, so one that cannot be written
 // is known before anything runs.
 bool openOutputs() {
@@ -95,6 +129,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::set_new_handler(outOfMemory);
+    std::set_terminate(uncaughtException);
     if (!reserveMemoryPools()) {
         std::fprintf(stderr, "morvik: out of memory: the memory pools (%zu bytes) cannot be reserved\n",
                      lowPoolSize + highPoolSize);
@@ -122,10 +157,15 @@ int main(int argc, char** argv) {
     runProgram();
 
     // Each output is finished whole, or reported and removed.
-    bool whole = audioClose();
-    whole = closeFrameSinks() && whole;
-    whole = closeTrace() && whole;
+    const bool wav = audioClose();
+    bool video = true, frames = true;
+    closeFrameSinks(&video, &frames);
+    const bool trace = closeTrace();
+    const bool whole = wav && video && frames && trace;
     consoleBreakLine();  // the shell's prompt starts on a line of its own
-    if (stopExitStatus()) return stopExitStatus();
+    if (stopExitStatus()) {
+        sayWhatAStopLeft(wav, video, frames, trace);
+        return stopExitStatus();
+    }
     return whole && !anyOutputLost() ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
@@ -8,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/output_names.h"
+#include "shell/capture.h"
 #include "show/script.h"
 
 const char morvikVersion[] = "morvik " MORVIK_VERSION "\n";
@@ -224,13 +226,28 @@ ParsedCommand parseMorvikOptions(int argc, const char* const* argv, RunOptions& 
         return fail("--png needs --every N or --at LIST");
     if (options.pngDir.empty() && (options.pngEvery || !options.pngAt.empty()))
         return fail("--every and --at need --png DIR");
-    const std::pair<const char*, const std::string*> outputs[] = {
-        {"--wav", &options.wavFile}, {"--video", &options.videoFile}, {"--trace", &options.traceFile}};
-    for (size_t i = 0; i < std::size(outputs); ++i)
-        for (size_t j = i + 1; j < std::size(outputs); ++j)
-            if (!outputs[i].second->empty() && !outputs[j].second->empty() &&
-                namesOneOutput(*outputs[i].second, *outputs[j].second))
-                return fail(std::string(outputs[i].first) + " and " + outputs[j].first + " name the same file (" +
-                            *outputs[j].second + "); each output needs a name of its own");
+    // Every file the run writes has a name of its own: two of one name
+    // would leave only the last, whole or not.
+    std::vector<std::pair<std::string, std::string>> outputs;  // what, name
+    if (!options.wavFile.empty()) outputs.emplace_back("--wav", options.wavFile);
+    if (!options.videoFile.empty()) outputs.emplace_back("--video", options.videoFile);
+    if (!options.traceFile.empty()) outputs.emplace_back("--trace", options.traceFile);
+    // The S key's capture: in a window any time, headless when pressed by --press.
+    const bool captures = !options.headless || std::any_of(options.presses.begin(), options.presses.end(),
+                                                          [](const ScriptedPress& p) { return p.key == ScriptedKey::s; });
+    if (captures) outputs.emplace_back("the capture (S)", captureName);
+    for (size_t i = 0; i < outputs.size(); ++i)
+        for (size_t j = i + 1; j < outputs.size(); ++j)
+            if (namesOneOutput(outputs[i].second, outputs[j].second))
+                return fail(outputs[i].first + " and " + outputs[j].first + " name the same file (" +
+                            outputs[j].second + "); each output needs a name of its own");
+    if (!options.pngDir.empty()) {
+        std::vector<uint32_t> at = options.pngAt;
+        std::sort(at.begin(), at.end());
+        for (const auto& [what, name] : outputs)
+            if (namesAFrameFile(name, options.pngDir, options.pngEvery, at, options.maxFrames))
+                return fail(what + " and --png name the same file (" + name +
+                            "); each output needs a name of its own");
+    }
     return result;
 }

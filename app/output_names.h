@@ -4,8 +4,12 @@
 // the input module would replace it.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // True when `a` and `b` name the same place for a new regular file: the same
 // name in the same folder, however the folder is spelled. A device or pipe
@@ -23,11 +27,30 @@ inline bool namesOneOutput(const std::string& a, const std::string& b) {
         fs::path folder = p.parent_path();
         if (folder.empty()) folder = ".";
         std::error_code ec;
-        fs::path resolved = fs::weakly_canonical(folder, ec);
-        return (ec ? folder.lexically_normal() : resolved) / p.filename();
+        fs::path resolved = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+        return (ec ? folder : resolved).lexically_normal() / p.filename();
     };
     if (sharedInPlace(a) || sharedInPlace(b)) return false;
     return place(a) == place(b);
+}
+
+// True when `name` is one of the frame files that --png DIR writes: in DIR
+// (however it is spelled), "frame-NNNNN.png" for a frame that --every or --at
+// asks for and --max-frames lets the run reach.
+inline bool namesAFrameFile(const std::string& name, const std::string& pngDir, uint32_t every,
+                            const std::vector<uint32_t>& atSorted, uint32_t maxFrames) {
+    namespace fs = std::filesystem;
+    const std::string file = fs::path(name).filename().string();
+    if (!file.starts_with("frame-") || !file.ends_with(".png") || file.size() < 15 || file.size() > 20) return false;
+    const std::string digits = file.substr(6, file.size() - 10);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    const uint64_t frame = std::stoull(digits);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "frame-%05llu.png", static_cast<unsigned long long>(frame));
+    if (file != expected || frame == 0 || (maxFrames && frame > maxFrames)) return false;
+    const bool asked = (every && frame % every == 0) ||
+                       std::binary_search(atSorted.begin(), atSorted.end(), static_cast<uint32_t>(frame));
+    return asked && namesOneOutput(name, (fs::path(pngDir) / file).string());
 }
 
 // True when writing `output` would replace the file that `input` reads: the

@@ -115,6 +115,9 @@ bool SongRun::start(const std::vector<uint8_t>& module, const SongSettings& want
     }
     Gf1Card* card = soundCard();
     card->setOutputRate(sampleRate);
+    // Choice: the player mixes at the output rate for any number of channels,
+    // rather than at the chip's lower rate resampled linearly.
+    card->setMixAtOutputRate(true);
     const double gain = std::pow(10.0, wanted.gainDb / 20.0) * 65536.0;
     card->setOutputShape(static_cast<uint32_t>(std::lround(gain)), wanted.separation);
     card->setInterpolation(wanted.interpolation);

@@ -26,7 +26,7 @@ bool isWordRegister(uint8_t reg) {
 }
 }
 
-Gf1Card::Gf1Card(uint16_t basePort) : base(basePort), cardMemory(memorySize + gf1mix::mirrorBytes, 0) {}
+Gf1Card::Gf1Card(uint16_t basePort) : base(basePort), cardMemory(gf1mix::guardBytes + memorySize + gf1mix::mirrorBytes, 0) {}
 
 uint32_t Gf1Card::mixingRate(int active) {
     if (active < 14) active = 14;
@@ -35,7 +35,7 @@ uint32_t Gf1Card::mixingRate(int active) {
 }
 
 Gf1MixInput Gf1Card::mixInput() {
-    return {voices, cardMemory.data(), activeVoices(), (resetReg & resetDacOn) && !(mixControl & mixLineOutOff)};
+    return {voices, memory(), activeVoices(), (resetReg & resetDacOn) && !(mixControl & mixLineOutOff), interpolation};
 }
 
 int Gf1Card::activeVoices() const {
@@ -65,8 +65,8 @@ void Gf1Card::write8(uint16_t offset, uint8_t value) {
         break;
     case gusDramData:
         beforeMixChange();  // the voices read the old byte until now
-        cardMemory[dramAddress & memoryMask] = value;
-        if ((dramAddress & memoryMask) < gf1mix::mirrorBytes) cardMemory[memorySize + (dramAddress & memoryMask)] = value;
+        memoryAt(dramAddress & memoryMask) = value;
+        if ((dramAddress & memoryMask) < gf1mix::mirrorBytes) memoryAt(memorySize + (dramAddress & memoryMask)) = value;
         break;
     default: break;  // interrupt/DMA latches, register control, MIDI: nothing to model
     }
@@ -100,7 +100,7 @@ uint8_t Gf1Card::in8(uint16_t port) {
         if (reg == regDmaControl) dmaControl &= ~dmaIrqPending;  // reading acknowledges the DMA interrupt
         return isWordRegister(reg) ? static_cast<uint8_t>(v >> 8) : static_cast<uint8_t>(v);
     }
-    case gusDramData: return cardMemory[dramAddress & memoryMask];
+    case gusDramData: return memoryAt(dramAddress & memoryMask);
     default: return 0xFF;  // nothing answers here
     }
 }
@@ -239,14 +239,14 @@ void Gf1Card::timerControlWrite(uint8_t value) {
 
 uint32_t Gf1Card::framesToTimerOverflow() const {
     if (!timer1Running) return 0;
-    const uint64_t rate = mixingRate(activeVoices());
+    const uint64_t rate = cardRate();
     uint64_t need = timerStepsLeft * rate - timerPhase;  // in 1/(12500 x rate) s
     return static_cast<uint32_t>((need + timerStepsPerSecond - 1) / timerStepsPerSecond);
 }
 
 void Gf1Card::advanceTimer(uint32_t cardFrames) {
     if (!timer1Running) return;
-    const uint64_t rate = mixingRate(activeVoices());
+    const uint64_t rate = cardRate();
     uint64_t total = timerPhase + static_cast<uint64_t>(cardFrames) * timerStepsPerSecond;
     uint64_t steps = total / rate;
     timerPhase = static_cast<uint32_t>(total % rate);
@@ -357,7 +357,7 @@ void Gf1Card::produceCardFrames(int32_t* mix, uint32_t frames) {
 
 void Gf1Card::render(int16_t* out, uint32_t frames) {
     if (recording) recording->push_back({CardEvent::render, 0, frames});
-    const uint32_t rate = mixingRate(activeVoices());  // sampled once per call
+    const uint32_t rate = cardRate();  // sampled once per call
     if (rate == outRate) {
         if (output != Output::mixed) {
             produceCardFrames(nullptr, frames);
@@ -383,21 +383,30 @@ void Gf1Card::render(int16_t* out, uint32_t frames) {
     produceCardFrames(scratch.data(), static_cast<uint32_t>(pulls));
     resampled.resize(2 * static_cast<size_t>(frames));
     size_t next = 0;
+    // The output's place between the two card frames, phase / outRate, in 2^-24
+    // units: the phase (below 2^18) times 2^56 / outRate (below 2^43), >> 32.
+    const uint64_t placeStep = (uint64_t{1} << 56) / outRate;
+    // In locals, so the stores to the output are not read as changing them.
+    int32_t prev0 = previous[0], prev1 = previous[1], cur0 = current[0], cur1 = current[1];
+    uint32_t phase = resamplePhase;
+    const int32_t* from = scratch.data();
+    int32_t* to = resampled.data();
     for (uint32_t i = 0; i < frames; ++i) {
-        for (int c = 0; c < 2; ++c) {
-            int64_t d = static_cast<int64_t>(current[c] - previous[c]) * resamplePhase;
-            resampled[2 * i + c] = previous[c] + static_cast<int32_t>(d / outRate);
-        }
-        resamplePhase += rate;
-        while (resamplePhase >= outRate) {
-            resamplePhase -= outRate;
-            previous[0] = current[0];
-            previous[1] = current[1];
-            current[0] = scratch[2 * next];
-            current[1] = scratch[2 * next + 1];
+        const int64_t place = static_cast<int64_t>((uint64_t{phase} * placeStep) >> 32);
+        to[2 * i] = prev0 + static_cast<int32_t>(((int64_t{cur0} - prev0) * place) >> 24);  // below 2^57 before the shift
+        to[2 * i + 1] = prev1 + static_cast<int32_t>(((int64_t{cur1} - prev1) * place) >> 24);
+        phase += rate;
+        while (phase >= outRate) {
+            phase -= outRate;
+            prev0 = cur0;
+            prev1 = cur1;
+            cur0 = from[2 * next];
+            cur1 = from[2 * next + 1];
             ++next;
         }
     }
+    previous[0] = prev0, previous[1] = prev1, current[0] = cur0, current[1] = cur1;
+    resamplePhase = phase;
     shapeOutput(resampled.data(), resampled.size());
     gf1mix::clipToOutput(resampled.data(), out, resampled.size());
 }

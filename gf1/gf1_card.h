@@ -12,8 +12,8 @@
 // that knows them writes, so the show's driver plays the chip as it was.
 // Register 0x10 (16-bit) holds 16 more fraction bits of the frequency, so a
 // voice can play at its exact pitch instead of in steps of the mixing rate
-// / 512; register 0x11 (8-bit) holds a pan of 0..64 on the constant-power law
-// with its centre exact, in place of the 16 pan steps of register 0x0C.
+// / 512; register 0x11 (8-bit) holds a pan of 0..64 on the linear law (each side
+// its share of the width, as the players of today pan) with its centre exact, in place of the 16 pan steps of register 0x0C.
 // Register 0x12 (16-bit, global) is a frame timer: written with n (1..65535),
 // the card raises its interrupt after exactly n more frames at its mixing rate
 // (status bit 3 of P+0x006); 0 stops it. A driver can so place each music
@@ -98,15 +98,30 @@ public:
     // in percent (100 as mixed, 0 mono, 200 the difference of the sides doubled),
     // both on the mix before the output's knee; and how voices read between
     // their samples (the voice mixer's modes; linear is the chip's).
-    enum class Interpolation : uint8_t { none, linear, cubic, sinc };
+    using Interpolation = gf1mix::Interpolation;
     void setOutputRate(uint32_t hz) { outRate = hz; }
     uint32_t outputFrameRate() const { return outRate; }
     void setOutputShape(uint32_t gainQ16, uint32_t separationPercent) {
         outputGain = gainQ16;
         separation = separationPercent;
     }
-    void setInterpolation(Interpolation mode) { interpolation = mode; }
+    void setInterpolation(Interpolation mode) {
+        beforeMixChange();  // what was mixed so far stays as it was read
+        settleVoices();
+        interpolation = mode;
+    }
     Interpolation interpolationMode() const { return interpolation; }
+    // Player mode: mix at the output rate whatever the active voices, instead
+    // of at the chip's falling rate resampled (whose linear resampling mirrors
+    // the whole mix above the chip's Nyquist frequency).
+    void setMixAtOutputRate(bool on) {
+        beforeMixChange();
+        settleVoices();
+        mixAtOutputRate = on;
+    }
+    bool mixesAtOutputRate() const { return mixAtOutputRate; }
+    // The rate the card mixes at now: the chip's for its active voices, or the output's.
+    uint32_t cardRate() const { return mixAtOutputRate ? outRate : mixingRate(activeVoices()); }
 
     // The mixing rate for the given number of active voices (14..32).
     static uint32_t mixingRate(int activeVoices);
@@ -117,7 +132,7 @@ public:
         settleVoice(v);
         return voices[v];
     }
-    const uint8_t* memory() const { return cardMemory.data(); }
+    const uint8_t* memory() const { return cardMemory.data() + gf1mix::guardBytes; }
     uint64_t cardFramesMixed() const { return mixer.framesMixed(); }
 
 private:
@@ -146,7 +161,9 @@ private:
     void applyReplayedWrites();
 
     uint16_t base;
-    std::vector<uint8_t> cardMemory;  // memorySize bytes, then a mirror of the first few (gf1_mix.h)
+    // guardBytes of zeros, memorySize bytes, then a mirror of the first few (gf1_mix.h).
+    std::vector<uint8_t> cardMemory;
+    uint8_t& memoryAt(uint32_t address) { return cardMemory[gf1mix::guardBytes + address]; }
     Gf1Voice voices[voiceSlots];
 
     uint8_t selectedVoice = 0;
@@ -178,6 +195,7 @@ private:
     uint32_t outRate = 44100;                // setOutputRate
     uint32_t outputGain = 65536, separation = 100;  // setOutputShape
     Interpolation interpolation = Interpolation::linear;
+    bool mixAtOutputRate = false;  // setMixAtOutputRate
 
     Gf1VoiceMixer mixer;  // the voices' frames owed, and the sums of a render call
     uint64_t resampledCallCount = 0;         // resampledCalls

@@ -21,6 +21,7 @@
 #include "gf1/gf1_mix.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -46,7 +47,7 @@ constexpr int silenceLevel = 0x4E2;  // the 12-bit volume of the driver's 0x4E20
 struct GainTables {
     uint32_t volume[4096];
     int32_t panLeft[16], panRight[16];  // Q15, constant-power law, 7 is about centre
-    int32_t finePanLeft[65], finePanRight[65];  // Q15, player mode: 0..64, 32 the exact centre
+    int32_t finePanLeft[65], finePanRight[65];  // Q15, player mode: 0..64 on the linear law, 32 the exact centre
     GainTables() {
         for (int i = 0; i < 4096; ++i)
             volume[i] = i <= silenceLevel ? 0 : static_cast<uint32_t>(std::lround(65536.0 * std::pow(1.002709201, -(4095 - i))));
@@ -57,14 +58,61 @@ struct GainTables {
             panLeft[p] = static_cast<int32_t>(std::lround(32768.0 * std::cos(angle)));
             panRight[p] = static_cast<int32_t>(std::lround(32768.0 * std::sin(angle)));
         }
-        for (int p = 0; p <= 64; ++p) {
-            const double angle = p / 64.0 * 2 * quarterTurn;
-            finePanLeft[p] = static_cast<int32_t>(std::lround(32768.0 * std::cos(angle)));
-            finePanRight[p] = static_cast<int32_t>(std::lround(32768.0 * std::sin(angle)));
+        for (int p = 0; p <= 64; ++p) {  // the linear law: each side its share of the width
+            finePanLeft[p] = 512 * (64 - p);
+            finePanRight[p] = 512 * p;
         }
     }
 };
 const GainTables gains;
+
+// The player's tap tables (gf1_mix.h): weights for taps -3..+4 at phase
+// p / 512 past the address, each phase rounded to sum exactly 16384.
+struct TapTable {
+    alignas(32) int16_t weights[gf1mix::tapPhases * gf1mix::tapCount];
+    // The series of I0: sum over k of ((x / 2)^k / k!)^2; 24 terms reach the
+    // double's precision for x up to beta.
+    static double besselI0(double x) {
+        static constexpr auto inverseSquares = [] {
+            std::array<double, 25> r{};
+            for (int k = 1; k < 25; ++k) r[k] = 1.0 / (double(k) * k);
+            return r;
+        }();
+        const double q = x * x / 4;
+        double sum = 1, term = 1;
+        for (int k = 1; k < 25; ++k) {
+            term *= q * inverseSquares[k];
+            sum += term;
+        }
+        return sum;
+    }
+    static double catmullRom(double t) {
+        const double a = std::abs(t);
+        return a < 1 ? 1.5 * a * a * a - 2.5 * a * a + 1 : a < 2 ? -0.5 * a * a * a + 2.5 * a * a - 4 * a + 2 : 0;
+    }
+    // Cut off at half the sample rate, over 8 samples, Kaiser beta 7: the
+    // images of a tone at 1/16 of the sample rate fall 85 dB under it.
+    static double windowedSinc(double t) {
+        constexpr double half = gf1mix::tapCount / 2.0, beta = 7.0;
+        if (std::abs(t) >= half) return 0;
+        static const double atEdge = besselI0(beta);
+        const double pi = std::acos(-1.0), r = t / half;
+        const double sinc = t == 0 ? 1 : std::sin(pi * t) / (pi * t);
+        return sinc * besselI0(beta * std::sqrt(1 - r * r)) / atEdge;
+    }
+    static void fill(int16_t* table, double (*kernel)(double)) {
+        for (int p = 0; p < gf1mix::tapPhases; ++p) {
+            const double frac = p / double(gf1mix::tapPhases);
+            double w[gf1mix::tapCount], sum = 0;
+            for (int k = 0; k < gf1mix::tapCount; ++k) sum += w[k] = kernel(k - gf1mix::tapsBefore - frac);
+            int total = 0, centre = gf1mix::tapsBefore + (frac >= 0.5);
+            for (int k = 0; k < gf1mix::tapCount; ++k)
+                total += table[p * gf1mix::tapCount + k] = static_cast<int16_t>(std::lround(16384 * w[k] / sum));
+            table[p * gf1mix::tapCount + centre] = static_cast<int16_t>(table[p * gf1mix::tapCount + centre] + 16384 - total);
+        }
+    }
+    explicit TapTable(double (*kernel)(double)) { fill(weights, kernel); }
+};
 
 bool running(const Gf1Voice& v) { return !(v.control & (voiceStopped | voiceStop)); }
 bool ramping(const Gf1Voice& v) { return !(v.rampControl & (rampStopped | rampStop)); }
@@ -86,8 +134,22 @@ uint64_t increment(const Gf1Voice& v) { return uint64_t{v.frequency} >> 1 << 16 
 int64_t full(uint32_t position20_9) { return int64_t{position20_9} << 16; }
 uint32_t rampInterval(const Gf1Voice& v) { return 1u << (3 * (v.rampRate >> 6)); }  // every 1, 8, 64, 512 frames
 
-int32_t sampleAt(const uint8_t* mem, const Gf1Voice& v) {
-    return wide(v) ? gf1mix::sample16(mem, v.position) : gf1mix::sample8(mem, v.position);
+using gf1mix::Interpolation;
+
+// The voice's sample at the 20.9 position `at` in the given mode.
+int32_t sampleIn(const uint8_t* mem, bool isWide, uint32_t at, Interpolation mode) {
+    switch (mode) {
+    case Interpolation::none: return isWide ? gf1mix::nearest16(mem, at) : gf1mix::nearest8(mem, at);
+    case Interpolation::linear: return isWide ? gf1mix::sample16(mem, at) : gf1mix::sample8(mem, at);
+    default: {
+        const int16_t* table = gf1mix::tapTable(mode);
+        return isWide ? gf1mix::tapped16(mem, at, table) : gf1mix::tapped8(mem, at, table);
+    }
+    }
+}
+
+int32_t sampleAt(const uint8_t* mem, const Gf1Voice& v, Interpolation mode) {
+    return sampleIn(mem, wide(v), v.position, mode);
 }
 
 // The position's move on one frame, loop end included.
@@ -171,8 +233,8 @@ int64_t rightGain(const Gf1Voice& v) {
 
 // One frame exactly as the card plays it: output, then the position's move,
 // then the ramp.
-void stepFrame(const uint8_t* mem, Gf1Voice& v, int64_t* acc) {
-    const int64_t s = sampleAt(mem, v);
+void stepFrame(const uint8_t* mem, Gf1Voice& v, int64_t* acc, Interpolation mode) {
+    const int64_t s = sampleAt(mem, v, mode);
     acc[0] += s * leftGain(v);
     acc[1] += s * rightGain(v);
     if (running(v)) advanceOneFrame(v);
@@ -209,36 +271,88 @@ void moveStraight(Gf1Voice& v, uint32_t n) {
 }
 
 using Kernel = void (*)(const uint8_t*, uint64_t, uint64_t, uint32_t, int64_t, int64_t, int64_t*);
+using TapKernel = void (*)(const uint8_t*, uint64_t, uint64_t, uint32_t, int64_t, int64_t, int64_t*, const int16_t*);
 
 struct Kernels {
     Kernel forward8 = gf1mix::addForward8, forward16 = gf1mix::addForward16;
     Kernel forward8Avx2 = nullptr, forward16Avx2 = nullptr;
+    Kernel nearest8Avx2 = nullptr, nearest16Avx2 = nullptr;
+    TapKernel tapped8Avx2 = nullptr, tapped16Avx2 = nullptr;
     void (*scale)(const int64_t*, int32_t*, size_t) = gf1mix::scaleMix;
     Kernels() {
         if (gf1mix::haveAvx2()) {
             scale = gf1mix::scaleMixAvx2;
             forward8Avx2 = gf1mix::addForward8Avx2;
             forward16Avx2 = gf1mix::addForward16Avx2;
+            nearest8Avx2 = gf1mix::addNearest8Avx2;
+            nearest16Avx2 = gf1mix::addNearest16Avx2;
+            tapped8Avx2 = gf1mix::addTapped8Avx2;
+            tapped16Avx2 = gf1mix::addTapped16Avx2;
         }
     }
 };
 const Kernels kernels;
 
-void addStretch(const uint8_t* mem, const Gf1Voice& v, uint32_t n, int64_t* acc) {
+// The portable kernels: frame by frame in a straight line.
+template <bool Wide, bool Backward, Interpolation Mode>
+void addStraight(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right,
+                 int64_t* acc) {
+    for (uint32_t f = 0; f < n; ++f) {
+        const int64_t s = sampleIn(mem, Wide, static_cast<uint32_t>(pos >> 16), Mode);
+        acc[2 * f] += s * left;
+        acc[2 * f + 1] += s * right;
+        pos = Backward ? pos - inc : pos + inc;
+    }
+}
+
+// Frames moving forwards in the given mode, through the fastest kernel that
+// adds exactly what the portable one adds.
+void addForwardIn(const uint8_t* mem, bool isWide, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right,
+                  int64_t* acc, Interpolation mode) {
+    constexpr int64_t multiplierReach = int64_t{1} << 31;
+    const bool fastGains = left < multiplierReach && right < multiplierReach;
+    switch (mode) {
+    case Interpolation::linear: {
+        Kernel k = isWide ? kernels.forward16 : kernels.forward8;
+        Kernel fast = isWide ? kernels.forward16Avx2 : kernels.forward8Avx2;
+        if (fast && fastGains) k = fast;
+        k(mem, pos, inc, n, left, right, acc);
+        return;
+    }
+    case Interpolation::none: {
+        Kernel k = isWide ? gf1mix::addNearest16 : gf1mix::addNearest8;
+        Kernel fast = isWide ? kernels.nearest16Avx2 : kernels.nearest8Avx2;
+        if (fast && fastGains) k = fast;
+        k(mem, pos, inc, n, left, right, acc);
+        return;
+    }
+    default: {
+        TapKernel k = isWide ? gf1mix::addTapped16 : gf1mix::addTapped8;
+        TapKernel fast = isWide ? kernels.tapped16Avx2 : kernels.tapped8Avx2;
+        if (fast && fastGains) k = fast;
+        k(mem, pos, inc, n, left, right, acc, gf1mix::tapTable(mode));
+        return;
+    }
+    }
+}
+
+void addStretch(const uint8_t* mem, const Gf1Voice& v, uint32_t n, int64_t* acc, Interpolation mode) {
     const int64_t left = leftGain(v), right = rightGain(v);
     if (left == 0 && right == 0) return;  // adds exactly nothing
     const bool backward = running(v) && (v.control & voiceDecreasing);
     // A voice that does not move reads one position: a stretch of its own.
     const uint64_t inc = running(v) ? increment(v) : 0;
+    const uint64_t pos = fullPosition(v);
     if (backward) {
-        (wide(v) ? gf1mix::addBackward16 : gf1mix::addBackward8)(mem, fullPosition(v), inc, n, left, right, acc);
+        using I = Interpolation;
+        Kernel k = wide(v) ? gf1mix::addBackward16 : gf1mix::addBackward8;
+        if (mode == I::none) k = wide(v) ? addStraight<true, true, I::none> : addStraight<false, true, I::none>;
+        if (mode == I::cubic) k = wide(v) ? addStraight<true, true, I::cubic> : addStraight<false, true, I::cubic>;
+        if (mode == I::sinc) k = wide(v) ? addStraight<true, true, I::sinc> : addStraight<false, true, I::sinc>;
+        k(mem, pos, inc, n, left, right, acc);
         return;
     }
-    Kernel k = wide(v) ? kernels.forward16 : kernels.forward8;
-    Kernel fast = wide(v) ? kernels.forward16Avx2 : kernels.forward8Avx2;
-    constexpr int64_t multiplierReach = int64_t{1} << 31;
-    if (fast && left < multiplierReach && right < multiplierReach) k = fast;
-    k(mem, fullPosition(v), inc, n, left, right, acc);
+    addForwardIn(mem, wide(v), pos, inc, n, left, right, acc, mode);
 }
 
 // A ramp without loop (the driver's) over `frames` frames in closed form: it
@@ -324,7 +438,7 @@ void moveOver(Gf1Voice& v, uint32_t frames) {
 // its output is exactly zero whatever its gain. Checked only for voices that
 // stand still or loop forwards over a short reach, such as the voices the
 // driver parks on the zero bytes at address 0.
-bool readsOnlyZeros(const uint8_t* mem, const Gf1Voice& v) {
+bool readsOnlyZeros(const uint8_t* mem, const Gf1Voice& v, Interpolation mode) {
     constexpr uint32_t shortReach = 64;  // bytes
     uint32_t low = v.position, high = v.position;
     if (running(v)) {
@@ -332,7 +446,11 @@ bool readsOnlyZeros(const uint8_t* mem, const Gf1Voice& v) {
         low = std::min(low, v.loopStart);
         high = std::max(high, v.end);
     }
-    uint32_t first = low >> 9, last = (high >> 9) + 1;  // the interpolation reads one sample on
+    // The interpolation reads one sample on (linear), or the taps' reach.
+    const bool tapped = mode == Interpolation::cubic || mode == Interpolation::sinc;
+    const uint32_t before = tapped ? gf1mix::tapsBefore : 0, after = tapped ? gf1mix::tapCount - gf1mix::tapsBefore : 1;
+    if ((low >> 9) < before) return false;
+    uint32_t first = (low >> 9) - before, last = (high >> 9) + after;
     if (wide(v)) {
         if (last >= 0x80000) return false;
         first *= 2;
@@ -344,9 +462,9 @@ bool readsOnlyZeros(const uint8_t* mem, const Gf1Voice& v) {
     return true;
 }
 
-bool silentThroughout(const uint8_t* mem, const Gf1Voice& v) {
+bool silentThroughout(const uint8_t* mem, const Gf1Voice& v, Interpolation mode) {
     if (!ramping(v) && leftGain(v) == 0 && rightGain(v) == 0) return true;
-    return readsOnlyZeros(mem, v);
+    return readsOnlyZeros(mem, v, mode);
 }
 
 // A ramp without loop that steps on every frame (the driver's fades): frame j
@@ -355,7 +473,7 @@ bool silentThroughout(const uint8_t* mem, const Gf1Voice& v) {
 bool rampsEveryFrame(const Gf1Voice& v) { return ramping(v) && !(v.rampControl & (rampLoop | rampBidirectional)) && rampInterval(v) == 1; }
 
 // `n` frames of such a ramp, none of whose steps ends it, moving straight.
-void addRampStretch(const uint8_t* mem, Gf1Voice& v, uint32_t n, int64_t* acc) {
+void addRampStretch(const uint8_t* mem, Gf1Voice& v, uint32_t n, int64_t* acc, Interpolation mode) {
     const int32_t panL = v.finePan <= 64 ? gains.finePanLeft[v.finePan] : gains.panLeft[v.pan];
     const int32_t panR = v.finePan <= 64 ? gains.finePanRight[v.finePan] : gains.panRight[v.pan];
     const int step = (v.rampControl & rampDown) ? -(v.rampRate & 0x3F) : (v.rampRate & 0x3F);
@@ -363,9 +481,30 @@ void addRampStretch(const uint8_t* mem, Gf1Voice& v, uint32_t n, int64_t* acc) {
     const uint64_t inc = running(v) ? increment(v) : 0;
     uint64_t pos = fullPosition(v);
     int vol = v.volume >> 4;
+    if (!backward) {
+        // The samples first, through the stretch kernels at unit gain (their
+        // left sums are the samples themselves), then each frame's gain: the
+        // same products as frame by frame.
+        constexpr uint32_t chunk = 256;
+        int64_t samples[2 * chunk];
+        for (uint32_t j0 = 0; j0 < n; j0 += chunk) {
+            const uint32_t m = std::min(chunk, n - j0);
+            std::fill(samples, samples + 2 * m, 0);
+            addForwardIn(mem, wide(v), pos + uint64_t{j0} * inc, inc, m, 1, 0, samples, mode);
+            for (uint32_t j = 0; j < m; ++j, vol += step) {
+                const int64_t g = gains.volume[vol];
+                acc[2 * (j0 + j)] += samples[2 * j] * (g * panL);
+                acc[2 * (j0 + j) + 1] += samples[2 * j] * (g * panR);
+            }
+        }
+        moveStraight(v, n);
+        v.volume = static_cast<uint16_t>(vol << 4);  // within the ramp's bounds: no clamp
+        v.rampWait = 0;
+        return;
+    }
     for (uint32_t j = 0; j < n; ++j) {
         const uint32_t at = static_cast<uint32_t>(pos >> 16);
-        const int64_t s = wide(v) ? gf1mix::sample16(mem, at) : gf1mix::sample8(mem, at);
+        const int64_t s = sampleIn(mem, wide(v), at, mode);
         const int64_t g = gains.volume[vol];
         acc[2 * j] += s * (g * panL);
         acc[2 * j + 1] += s * (g * panR);
@@ -377,8 +516,8 @@ void addRampStretch(const uint8_t* mem, Gf1Voice& v, uint32_t n, int64_t* acc) {
     v.rampWait = 0;
 }
 
-void mixVoice(const uint8_t* mem, Gf1Voice& v, int64_t* acc, uint32_t frames) {
-    if (silentThroughout(mem, v)) {
+void mixVoice(const uint8_t* mem, Gf1Voice& v, int64_t* acc, uint32_t frames, Interpolation mode) {
+    if (silentThroughout(mem, v, mode)) {
         moveOver(v, frames);
         rampOver(v, frames);
         return;
@@ -387,7 +526,7 @@ void mixVoice(const uint8_t* mem, Gf1Voice& v, int64_t* acc, uint32_t frames) {
     while (f < frames) {
         const uint32_t n = std::min({frames - f, framesBeforeLoopPoint(v), framesBeforeRampStep(v)});
         if (n) {
-            addStretch(mem, v, n, acc + 2 * size_t{f});
+            addStretch(mem, v, n, acc + 2 * size_t{f}, mode);
             moveStraight(v, n);
             if (ramping(v)) v.rampWait = static_cast<uint16_t>(v.rampWait + n);  // the ramp waits
             f += n;
@@ -397,41 +536,65 @@ void mixVoice(const uint8_t* mem, Gf1Voice& v, int64_t* acc, uint32_t frames) {
             const uint64_t beforeEnd = stepsToRampEnd(v) - 1;  // steps that leave it running
             const uint32_t r = static_cast<uint32_t>(std::min<uint64_t>({frames - f, framesBeforeLoopPoint(v), beforeEnd}));
             if (r) {
-                addRampStretch(mem, v, r, acc + 2 * size_t{f});
+                addRampStretch(mem, v, r, acc + 2 * size_t{f}, mode);
                 f += r;
                 continue;
             }
         }
-        stepFrame(mem, v, acc + 2 * size_t{f});  // the frame where the event falls
+        stepFrame(mem, v, acc + 2 * size_t{f}, mode);  // the frame where the event falls
         ++f;
     }
 }
 
-template <bool Wide, bool Backward>
-void addStraight(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right,
-                 int64_t* acc) {
-    for (uint32_t f = 0; f < n; ++f) {
-        const uint32_t at = static_cast<uint32_t>(pos >> 16);
-        const int64_t s = Wide ? gf1mix::sample16(mem, at) : gf1mix::sample8(mem, at);
-        acc[2 * f] += s * left;
-        acc[2 * f + 1] += s * right;
-        pos = Backward ? pos - inc : pos + inc;
-    }
-}
 }  // namespace
 
 namespace gf1mix {
 void addForward8(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
-    addStraight<false, false>(m, p, i, n, l, r, a);
+    addStraight<false, false, Interpolation::linear>(m, p, i, n, l, r, a);
 }
 void addForward16(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
-    addStraight<true, false>(m, p, i, n, l, r, a);
+    addStraight<true, false, Interpolation::linear>(m, p, i, n, l, r, a);
 }
 void addBackward8(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
-    addStraight<false, true>(m, p, i, n, l, r, a);
+    addStraight<false, true, Interpolation::linear>(m, p, i, n, l, r, a);
 }
 void addBackward16(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
-    addStraight<true, true>(m, p, i, n, l, r, a);
+    addStraight<true, true, Interpolation::linear>(m, p, i, n, l, r, a);
+}
+
+void addNearest8(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+    addStraight<false, false, Interpolation::none>(m, p, i, n, l, r, a);
+}
+void addNearest16(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a) {
+    addStraight<true, false, Interpolation::none>(m, p, i, n, l, r, a);
+}
+template <bool Wide>
+void addTappedPortable(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right,
+                       int64_t* acc, const int16_t* table) {
+    for (uint32_t f = 0; f < n; ++f) {
+        const uint32_t at = static_cast<uint32_t>(pos >> 16);
+        const int64_t s = Wide ? tapped16(mem, at, table) : tapped8(mem, at, table);
+        acc[2 * f] += s * left;
+        acc[2 * f + 1] += s * right;
+        pos += inc;
+    }
+}
+void addTapped8(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a,
+                const int16_t* t) {
+    addTappedPortable<false>(m, p, i, n, l, r, a, t);
+}
+void addTapped16(const uint8_t* m, uint64_t p, uint64_t i, uint32_t n, int64_t l, int64_t r, int64_t* a,
+                 const int16_t* t) {
+    addTappedPortable<true>(m, p, i, n, l, r, a, t);
+}
+// Each made on first use: only the player's modes read them.
+const int16_t* tapTable(Interpolation mode) {
+    if (mode == Interpolation::cubic) {
+        static const TapTable cubic(TapTable::catmullRom);
+        return cubic.weights;
+    }
+    static const TapTable sinc(TapTable::windowedSinc);
+    return sinc.weights;
 }
 
 void scaleMix(const int64_t* acc, int32_t* mix, size_t samples) {
@@ -536,7 +699,7 @@ void Gf1VoiceMixer::settleVoice(const Gf1MixInput& in, int vi) {
     owedFrames[vi] = 0;
     if (inSum) {  // the owed frames are the last `frames` before the cursor, within the window
         const size_t at = 2 * static_cast<size_t>(sumCursor - frames - windowStart);
-        mixVoice(in.memory, in.voices[vi], accumulator.data() + at, frames);
+        mixVoice(in.memory, in.voices[vi], accumulator.data() + at, frames, in.interpolation);
         return;
     }
     moveOver(in.voices[vi], frames);

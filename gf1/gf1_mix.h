@@ -26,6 +26,44 @@ constexpr int voiceSlots = 32;
 // needs no wrap-around test: bytes memorySize .. memorySize + mirrorBytes - 1 repeat
 // bytes 0 .. mirrorBytes - 1.
 constexpr uint32_t mirrorBytes = 16;
+// And preceded by guardBytes of zeros, so that the taps before the first
+// address (the cubic and sinc modes) read silence.
+constexpr uint32_t guardBytes = 16;
+
+// How a voice reads between its samples. linear is the chip's (sample8 and
+// sample16 below); the others are the player's: none takes the sample at the
+// address; cubic (Catmull-Rom, 4 taps) and sinc (8 taps, a Kaiser-windowed
+// sinc cut off at the sample's Nyquist frequency) read taps -3..+4 around the
+// address, weighted by a polyphase table of 512 phases (the position's 9
+// fraction bits), in Q14 with every phase summing to 16384.
+enum class Interpolation : uint8_t { none, linear, cubic, sinc };
+constexpr int tapPhases = 512, tapCount = 8, tapsBefore = 3;
+// The table of cubic or sinc: tapCount weights for each phase.
+const int16_t* tapTable(Interpolation mode);
+
+// The sample at a 20.9 position through a tap table, in 16-bit units.
+inline int32_t tapped8(const uint8_t* mem, uint32_t pos, const int16_t* table) {
+    const uint8_t* s = mem + (pos >> 9) - tapsBefore;
+    const int16_t* w = table + (pos & 511) * tapCount;
+    int32_t sum = 0;
+    for (int k = 0; k < tapCount; ++k) sum += static_cast<int8_t>(s[k]) * 256 * w[k];
+    return sum >> 14;
+}
+inline int32_t tapped16(const uint8_t* mem, uint32_t pos, const int16_t* table) {
+    const uint32_t n = pos >> 9;
+    const int16_t* w = table + (pos & 511) * tapCount;
+    int32_t sum = 0;
+    for (int k = 0; k < tapCount; ++k) {
+        const uint32_t b = ((n + k - tapsBefore) & 0x7FFFF) << 1;
+        sum += static_cast<int16_t>(static_cast<uint16_t>(mem[b] | mem[b + 1] << 8)) * w[k];
+    }
+    return sum >> 14;
+}
+inline int32_t nearest8(const uint8_t* mem, uint32_t pos) { return static_cast<int8_t>(mem[pos >> 9]) * 256; }
+inline int32_t nearest16(const uint8_t* mem, uint32_t pos) {
+    const uint32_t b = ((pos >> 9) & 0x7FFFF) << 1;
+    return static_cast<int16_t>(static_cast<uint16_t>(mem[b] | mem[b + 1] << 8));
+}
 
 // Adds frames 0..n-1 of an 8-bit or 16-bit voice moving forwards (or, for the
 // Backward variants, backwards) to acc (left, right interleaved, 64-bit):
@@ -39,6 +77,21 @@ void addBackward16(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, i
 // multiplier's reach); exact in integers, so their sums equal the portable ones.
 void addForward8Avx2(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
 void addForward16Avx2(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
+// The player's modes, forwards: none portable and with AVX2, and the tapped
+// ones (cubic, sinc) over `table`; the AVX2 ones for gains below 2^31, their
+// sums equal to the portable ones.
+void addNearest8(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
+void addNearest16(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
+void addNearest8Avx2(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
+void addNearest16Avx2(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc);
+void addTapped8(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc,
+                const int16_t* table);
+void addTapped16(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right, int64_t* acc,
+                 const int16_t* table);
+void addTapped8Avx2(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right,
+                    int64_t* acc, const int16_t* table);
+void addTapped16Avx2(const uint8_t* mem, uint64_t pos, uint64_t inc, uint32_t n, int64_t left, int64_t right,
+                     int64_t* acc, const int16_t* table);
 // The master gain, 3/4, on the exact sums: mix = (acc x 6) >> 34 (volume Q16
 // times pan Q15 is Q31 per sample, and 6/8 is the gain).
 void scaleMix(const int64_t* acc, int32_t* mix, size_t samples);
@@ -77,6 +130,7 @@ struct Gf1MixInput {
     const uint8_t* memory;
     int activeVoices;
     bool heard;
+    gf1mix::Interpolation interpolation = gf1mix::Interpolation::linear;
 };
 
 // Mixing a render call's card frames into `mix` (left, right, after the

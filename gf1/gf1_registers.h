@@ -50,7 +50,7 @@ constexpr uint8_t regRampControl = 0x0D;      // bits below
 constexpr uint8_t regActiveVoices = 0x0E;     // 0xC0 + (voices - 1)
 // The emulated card's player mode (gf1/gf1_card.h), beyond the chip.
 constexpr uint8_t regFineFrequency = 0x10;    // 16 more fraction bits below the frequency word
-constexpr uint8_t regFinePan = 0x11;          // pan 0..64, constant power, centre exact
+constexpr uint8_t regFinePan = 0x11;          // pan 0..64, linear law, centre exact
 constexpr uint8_t regFrameTimer = 0x12;       // interrupt after this many card frames, 0 = off
 constexpr uint8_t regDmaControl = 0x41;       // read: a DMA interrupt is pending (reading clears it)
 constexpr uint8_t regDramLow = 0x43;          // card memory address, low 16 bits

@@ -20,6 +20,6 @@ struct Gf1Voice {
     // fraction bits below the position's and the frequency's, and a fine pan.
     uint16_t positionFine = 0;   // below bit 0 of the 20.9 position; cleared by a position write
     uint16_t frequencyFine = 0;  // reg 0x10: below frequency bit 1 (1/2^25 sample a frame); cleared by reg 0x01
-    uint8_t finePan = noFinePan; // reg 0x11: 0 left .. 64 right, constant power; cleared by reg 0x0C
+    uint8_t finePan = noFinePan; // reg 0x11: 0 left .. 64 right, linear law; cleared by reg 0x0C
     static constexpr uint8_t noFinePan = 0xFF;
 };

@@ -1,8 +1,11 @@
 #include "gus/card_memory.h"
 
+#include <algorithm>
+
 #include "gus/gf1_io.h"
 #include "gus/sound_device.h"
 #include "music/card_hooks.h"
+#include "music/player_state.h"
 
 CardBlockTable cardBlockTable;
 SampleRegistry sampleRegistry;
@@ -44,12 +47,23 @@ bool registerSample(uint32_t slot, uint16_t flags, uint32_t length, const uint8_
     r.sampleLength = length;
     r.loopStart = loopStart;
     r.lastByte = lastByte;
+    // Player profile: the loop is played as stored. The card reads samples
+    // on both sides of the position it interpolates at, so after the loop's
+    // end it is given the loop's continuation (its first samples again), and
+    // the voice loops loopLead samples later, where the samples before the
+    // position are the loop's own too: same sound, every tap inside the loop.
+    const bool continued = musicProfile.loopContinuation && (flags & sampleLooped);
+    const uint64_t held = continued ? uint64_t{lastByte} + 1 + loopLead + loopTail : length;
     if (soundReady) {
         const uint64_t width = (flags & sample16Bit) ? 2 : 1;
         // Departure: on the PC a failed allocation left the slot's old place in
         // use for the upload; here the module is rejected.
-        if (!allocCardMemory(slot, cardBytesFor(length, width))) return false;
+        if (!allocCardMemory(slot, cardBytesFor(std::max<uint64_t>(held, length), width))) return false;
         uploadSample(slot, 32 * cardBlockTable[slot].startBlock);
+    }
+    if (continued) {
+        r.loopStart += loopLead;
+        r.lastByte += loopLead;
     }
     if (loopStart == lastByte) {
         // No loop: after the sample the voice loops over two zeros of the tail.
@@ -84,7 +98,25 @@ void uploadSample(uint32_t slot, uint32_t base) {
     auto converted = [&](uint64_t i) {
         return i >= sampleBytes ? uint8_t{0} : static_cast<uint8_t>(src[i] ^ (i % width == width - 1 ? 0x80 : 0));
     };
+    if (musicProfile.loopContinuation) {
+        // The samples just before the first one (the free block between
+        // reservations holds whatever was there before) repeat it, so the
+        // taps read no step into the sample's start.
+        const uint32_t start = address;
+        address = start - loopLead * width;
+        setRegister8(regDramHigh, static_cast<uint8_t>(address >> 16));
+        for (uint32_t i = 0; i < loopLead * width; ++i) put(converted(i % width));
+        setRegister8(regDramHigh, static_cast<uint8_t>(address >> 16));
+    }
     for (uint64_t i = 0; i < static_cast<uint64_t>(count) * width; ++i) put(converted(i));
+    if (musicProfile.loopContinuation && (r.sampleFlags & sampleLooped)) {
+        // The loop's continuation: sample loopEnd + j is loop sample j mod the length.
+        const uint64_t loopLength = count - r.loopStart;
+        for (uint64_t j = 0; j < loopLead + loopTail; ++j)
+            for (uint32_t b = 0; b < width; ++b) put(converted((r.loopStart + j % loopLength) * width + b));
+        armTimer1();
+        return;
+    }
     for (uint32_t b = 0; b < width; ++b)  // the last sample once more
         put(converted((static_cast<uint64_t>(count) - 1) * width + b));
     for (uint32_t i = 0; i < 5 * width; ++i) put(0);

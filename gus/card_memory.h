@@ -18,6 +18,12 @@ constexpr uint64_t reservedBlocks(uint64_t size) { return (size + 63) >> 5; }
 // samples add up to more does not fit the card.
 constexpr uint64_t cardBlocksFor(uint64_t length) { return reservedBlocks(cardBytesFor(length, 1)) + 1; }
 
+// Player profile (loopContinuation): a looped sample on the card is followed
+// by loopLead + loopTail samples of its loop's continuation, and its voice
+// loops loopLead samples later than stored; loopLead copies of its first
+// sample come before it. Both cover the interpolation's reach on either side.
+constexpr uint32_t loopLead = 8, loopTail = 16;
+
 struct CardBlockSlot {
     uint32_t startBlock = 0;  // card address of the sample's first byte / 32
     uint32_t endBlock = 0;    // exclusive end of the reservation, in blocks; 0 = slot free

@@ -1,6 +1,8 @@
 #include "gus/driver.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "gus/card_memory.h"
 #include "gus/gf1_io.h"
@@ -25,11 +27,31 @@ const uint16_t volumeTable[65] = {
     0xE6E0, 0xE740, 0xE7B0, 0xE810, 0xE880, 0xE8E0, 0xE950, 0xE9C0, 0xEA20, 0xEA90, 0xEAF0, 0xEB60, 0xEBC0,
     0xEC30, 0xEC90, 0xED00, 0xED70, 0xEDD0, 0xEE40, 0xEEA0, 0xEF10, 0xEF70, 0xEFE0, 0xF050, 0xF0B0, 0xF120};
 
+uint16_t linearVolumeWord(uint16_t level) {
+    // 12-bit volumes: the gain falls by a factor of 1.002709201 a step below
+    // the loudest, 0xF12 (the table's 0xF120). Computed once.
+    static const auto words = [] {
+        std::array<uint16_t, 4097> w{};
+        w[0] = silentVolume;
+        for (int l = 1; l <= 4096; ++l) {
+            const long steps = std::lround(std::log(4096.0 / l) / std::log(1.002709201));
+            w[l] = static_cast<uint16_t>(std::max(0xF12L - steps, long{(silentVolume >> 4) + 1}) << 4);
+        }
+        return w;
+    }();
+    return words[level > 4096 ? 4096 : level];
+}
+
 namespace {
 constexpr uint8_t voiceRunLooped = voiceLoop;  // running (stop bits clear), forward loop
 constexpr uint8_t rampUp = 0;                   // running, increasing, no loop
 constexpr uint8_t rampRateFastest = 0x1F;  // update every frame, step 31: a full ramp in about 2 ms
 constexpr uint8_t rampRateSteepest = 0x3F; // player profile: step 63, the whole range in about 1 ms
+// Player profile (gentleDeclick): ramps by 11 of the 12-bit volume's steps of
+// 0.0235 dB a frame, 2.9 % of the level, over at most 31 dB (gentleReach), so
+// a cut or a restart leaves no step above 3 % and takes 2.7 ms.
+constexpr uint8_t rampRateGentle = 0x0B;
+constexpr uint8_t gentleReach = 82;  // in the volume's top byte: 82 x 16 steps, 30.8 dB (2.9 %)
 constexpr uint8_t timer1Count = 206;       // 256 - 50: 50 x 80 us = 4 ms
 constexpr int32_t interruptUnits = 100;    // 4 ms in 40-us units
 
@@ -267,7 +289,8 @@ void startExactTicks() {
     setRegister8(regTimerControl, 0);  // timer 1 no longer interrupts
     exactClock = ExactClock{};
     exactClock.on = true;
-    exactClock.lead = voiceMixingRate() / 1000;  // 1 ms, the steepest ramp's length
+    // 1 ms, the steepest ramp's length; 3 ms for the gentle fade's 2.7 ms.
+    exactClock.lead = voiceMixingRate() * (musicProfile.gentleDeclick ? 3 : 1) / 1000;
     for (uint16_t& p : pendingVolume) p = 0;
     // The first tick at once: nothing sounds yet, so there is nothing to fade
     // out, and the first notes start at their level rather than ramping to it.
@@ -370,7 +393,9 @@ void setVoiceFrequency(int voice) {
 void setVoiceVolume(int voice) {
     const ChannelState& c = channelOf(voice);
     // A muted channel (player profile) is processed but not heard.
-    uint16_t target = c.muted ? silentVolume : volumeTable[c.outputVolume > 64 ? 64 : c.outputVolume];
+    uint16_t target = c.muted                     ? silentVolume
+                      : musicProfile.linearVolume ? linearVolumeWord(c.outputLevel)
+                                                  : volumeTable[c.outputVolume > 64 ? 64 : c.outputVolume];
     pendingVolume[voice] = target;
     rampVoiceVolume(voice, target);
 }
@@ -378,9 +403,22 @@ void setVoiceVolume(int voice) {
 void rampVoiceVolume(int voice, uint16_t target) {
     selectVoice(static_cast<uint8_t>(voice));
     setRegister8(regRampControl, rampStop);
-    const uint8_t current = static_cast<uint8_t>(readRegister16(regReadVolume) >> 8);
-    setRegister8(regRampRate, musicProfile.quickRamps ? rampRateSteepest : rampRateFastest);
-    const uint8_t top = static_cast<uint8_t>(target >> 8);
+    uint8_t current = static_cast<uint8_t>(readRegister16(regReadVolume) >> 8);
+    uint8_t top = static_cast<uint8_t>(target >> 8);
+    uint8_t rate = musicProfile.quickRamps ? rampRateSteepest : rampRateFastest;
+    if (musicProfile.gentleDeclick) {
+        rate = rampRateGentle;
+        // Below 31 dB under the level a step is 2.9 % of it at most: a rise
+        // starts there, and a fall ends there (the next half tick writes the
+        // target), so neither spends its time where nothing is heard.
+        if (current + gentleReach < top) {
+            current = static_cast<uint8_t>(top - gentleReach);
+            setRegister16(regVolume, static_cast<uint16_t>(current << 8));
+        } else if (top + gentleReach < current) {
+            top = static_cast<uint8_t>(current - gentleReach);
+        }
+    }
+    setRegister8(regRampRate, rate);
     if (current > top) {
         setRegister8(regRampEnd, current);
         setRegister8(regRampStart, top);

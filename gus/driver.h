@@ -16,6 +16,9 @@ extern uint16_t pendingVolume[maxVoices];  // target of the last volume ramp sta
 
 // GF1 current-volume word for a channel's outputVolume 0..64.
 extern const uint16_t volumeTable[65];
+// Player profile (linearVolume): the GF1 current-volume word whose gain is
+// level / 4096 of the loudest (0xF120), 0 the silence level.
+uint16_t linearVolumeWord(uint16_t level);
 
 void soundInit(uint8_t device, uint16_t port, uint8_t dmaChannel, uint8_t irq, uint32_t rate);
 void soundShutdown();

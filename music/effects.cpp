@@ -252,16 +252,22 @@ void patternBreak(int, uint8_t p, bool, uint32_t) {
     if (player.jumpOrder == noOrder) player.jumpOrder = static_cast<uint16_t>(player.orderIndex + 1);
 }
 
+// ST3's fine volume slides, on the row's first tick: DxF up first (so DFF
+// raises by 15), then DFy down. True when `p` is one.
+bool st3FineVolumeSlide(ChannelState& c, uint8_t p) {
+    if (lo(p) == 15 && hi(p) > 0) setVolume(c, c.volume + hi(p));
+    else if (hi(p) == 15 && lo(p) > 0) setVolume(c, c.volume - lo(p));
+    else return false;
+    return true;
+}
+
 // D: volume slide, fine slides on the spot.
 void volumeSlideSetup(int ch, uint8_t p, bool, uint32_t) {
     ChannelState& c = channelState[ch];
     p = remembered(c.volSlideMemory, p);
     if (musicProfile.st3VolumeSlides) {
-        // ST3: DxF is a fine slide up first (so DFF raises by 15), then DFy down;
-        // D0F and DF0 slide on every tick, the first included.
-        if (lo(p) == 15 && hi(p) > 0) setVolume(c, c.volume + hi(p));
-        else if (hi(p) == 15 && lo(p) > 0) setVolume(c, c.volume - lo(p));
-        else {
+        // ST3: the fine slides; D0F and DF0 slide on every tick, the first included.
+        if (!st3FineVolumeSlide(c, p)) {
             if (p == 0x0F || p == 0xF0 || player.fastSlides) volumeSlide(ch);
             c.tickHandler = volumeSlide;
         }
@@ -356,7 +362,8 @@ void arpeggioSetup(int ch, uint8_t p, bool, uint32_t) {
 // K: vibrato (from H's memory) plus volume slide.
 void vibratoSlideSetup(int ch, uint8_t p, bool, uint32_t) {
     ChannelState& c = channelState[ch];
-    remembered(c.volSlideMemory, p);
+    p = remembered(c.volSlideMemory, p);
+    if (musicProfile.combinedFineSlides) st3FineVolumeSlide(c, p);  // then the later ticks leave it
     startVibrato(c, false);
     c.tickHandler = vibratoAndSlide;
 }
@@ -364,7 +371,8 @@ void vibratoSlideSetup(int ch, uint8_t p, bool, uint32_t) {
 // L: tone portamento (speed from G) plus volume slide.
 void tonePortaSlideSetup(int ch, uint8_t p, bool hasNote, uint32_t oldPeriod) {
     ChannelState& c = channelState[ch];
-    remembered(c.volSlideMemory, p);
+    p = remembered(c.volSlideMemory, p);
+    if (musicProfile.combinedFineSlides) st3FineVolumeSlide(c, p);
     if (!takeTarget(c, hasNote, oldPeriod)) c.flags &= ~keyOn;  // cleared in any case
     c.tickHandler = tonePortaAndSlide;
 }
@@ -402,8 +410,8 @@ void tremoloSetup(int ch, uint8_t p, bool, uint32_t) {
 // S2x: finetune of the current note.
 void finetune(ChannelState& c, uint8_t y) {
     if (c.note >= 254) return;  // Departure: no note to tune (a cut or none)
-    c.period = notePeriod(c.note, finetuneC2Speed[y & 15]);
-    c.frequency = c.period ? periodClock / c.period : 0;
+    c.period = (musicProfile.exactNotePeriods ? exactNotePeriod : notePeriod)(c.note, finetuneC2Speed[y & 15]);
+    c.frequency = periodFrequency(c.period);
     c.flags |= frequencyChanged;
 }
 
@@ -446,7 +454,7 @@ void patternDelay(uint8_t y) {
 }
 
 void setPanNibble(ChannelState& c, uint8_t y) {
-    c.pan = panOfNibble(y);
+    c.pan = musicProfile.linearPans ? widePanOfNibble(y) : panOfNibble(y);
     c.flags |= panChanged;
 }
 

@@ -25,6 +25,7 @@ constexpr size_t offFlags = 0x26;         // bit 4 Amiga limits, bit 6 fast volu
 constexpr size_t offTrackerVersion = 0x28;  // 0x1300: saved by ST3.00
 constexpr size_t offSignature = 0x2C;
 constexpr size_t offSampleFormat = 0x2A;  // 1 = signed, 2 = unsigned
+constexpr size_t offGlobalVolume = 0x30;
 constexpr size_t offSpeed = 0x31;
 constexpr size_t offTempo = 0x32;
 constexpr size_t offMasterVolume = 0x33;  // bit 7 = stereo
@@ -312,6 +313,8 @@ bool loadModule(const uint8_t* module, size_t size, const PlayerProfile& profile
         // ST3.00 always slid on every tick; later versions do so when the flag asks.
         start.fastSlides = (flags & 0x40) || read16(offTrackerVersion) == 0x1300;
     }
+    // The header's global volume (0..64; ST3 plays more as 64).
+    if (profile.headerGlobalVolume) start.globalVolume = std::min<uint8_t>(moduleImage[offGlobalVolume], 64);
     moduleInfo.speed = speed;
     moduleInfo.tempo = tempo;
     moduleInfo.playable = true;
@@ -328,9 +331,10 @@ bool loadModule(const uint8_t* module, size_t size, const PlayerProfile& profile
         start.muted[c] = profile.muteDisabledChannels && setting > 15;
         if (profile.storedPans && stereo) {
             // Channels 0..7 of the settings sit left, 8..15 right (ST3's 3 and 12 of 15).
-            if (setting <= 15) start.pan[c] = panOfNibble(setting < 8 ? 3 : 12);
+            auto pan = profile.linearPans ? widePanOfNibble : panOfNibble;
+            if (setting <= 15) start.pan[c] = pan(setting < 8 ? 3 : 12);
             const uint8_t stored = panTable ? moduleImage[tablesEnd + c] : 0;
-            if (stored & 0x20) start.pan[c] = panOfNibble(stored & 15);
+            if (stored & 0x20) start.pan[c] = pan(stored & 15);
         } else if (profile.defaultPanTable && panTable) {
             const uint8_t stored = moduleImage[tablesEnd + c];
             if (stored & 0x20) start.pan[c] = panOfNibble(stored & 15);

@@ -66,6 +66,7 @@ constexpr uint16_t noPattern = 65535;  // no pattern loaded yet
 struct SongStart {
     bool playable = false;           // false: nothing to play (no pattern in the order list)
     uint8_t speed = 6, tempo = 125;  // ticks per row, tempo (tempo is never 0)
+    uint8_t globalVolume = 64;       // 0..64 (the header's under headerGlobalVolume)
     uint16_t channelCount = 1;       // channels processed: 1 + the highest enabled one
     uint8_t pan[32];                 // each processed channel's pan, 0 left .. 64 right
     bool muted[32];                  // processed, not heard (player profile)

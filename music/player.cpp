@@ -66,6 +66,7 @@ void startSong(const SongStart& start) {
     player.tempo = start.tempo;
     player.tickLength = tickLengthFor(start.tempo);
     player.speed = start.speed;
+    player.globalVolume = start.globalVolume;
     // The next tick adds 1: the row advance comes when the counter meets the speed.
     player.tick = musicProfile.firstRowOnFirstTick ? static_cast<uint8_t>(start.speed - 1) : 1;
     player.channelCount = start.channelCount;
@@ -215,8 +216,8 @@ void processCell(int channel, const PatternCell& cell) {
             c.frequency = 0;
         } else {
             // A note above the card's range gets period 0 and stays silent.
-            c.period = notePeriod(c.note, instrumentC2Speed[c.sample]);
-            c.frequency = c.period ? periodClock / c.period : 0;
+            c.period = (musicProfile.exactNotePeriods ? exactNotePeriod : notePeriod)(c.note, instrumentC2Speed[c.sample]);
+            c.frequency = periodFrequency(c.period);
         }
     }
     if (cell.command != 255) setupCommand(channel, cell.command, cell.parameter, hasNote, oldPeriod);
@@ -329,14 +330,15 @@ void musicTick() {
     }
     for (ChannelState& c : channelState) {
         if ((c.flags & frequencyChanged) && !c.arpeggioSetFrequency)
-            c.frequency = c.period ? periodClock / c.period : 0;
+            c.frequency = periodFrequency(c.period);
         c.arpeggioSetFrequency = false;
     }
     player.tickLength = tickLengthFor(player.tempo);
     for (ChannelState& c : channelState) {
         if (!(c.flags & volumeChanged)) continue;
         // Departure: V above 64 would raise the output past the card's range.
-        const unsigned out = (unsigned{c.volume} * player.globalVolume) >> 6;
-        c.outputVolume = c.muted ? 0 : static_cast<uint8_t>(std::min(out, 64u));
+        const unsigned level = std::min(unsigned{c.volume} * player.globalVolume, 4096u);
+        c.outputLevel = c.muted ? 0 : static_cast<uint16_t>(level);
+        c.outputVolume = static_cast<uint8_t>(c.outputLevel >> 6);
     }
 }

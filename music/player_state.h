@@ -66,6 +66,7 @@ struct ChannelState {
     uint8_t note = 255;         // octave * 12 + semitone, 254 = cut, 255 = none
     uint8_t volume = 0;         // 0..64
     uint8_t outputVolume = 0;   // volume * globalVolume >> 6, clamped to 64
+    uint16_t outputLevel = 0;   // volume * globalVolume, clamped to 4096 (0 while muted)
     uint8_t pan = 32;           // 0 left .. 64 right
     uint8_t instrument = 0;     // last instrument number seen on the channel
     uint16_t sample = 0;        // sample number played (= instrument number)
@@ -96,6 +97,13 @@ extern PatternCell patternBuffer[patternBufferRows][32];
 extern PlayerState player;
 extern ChannelState channelState[musicChannels];
 extern PlayerProfile musicProfile;  // the profile of the current load
+
+// The frequency of a period in Hz (0 for period 0): cut down in the show,
+// rounded under exactNotePeriods.
+inline uint32_t periodFrequency(uint32_t period) {
+    if (!period) return 0;
+    return musicProfile.exactNotePeriods ? (periodClock + period / 2) / period : periodClock / period;
+}
 
 // The published position: the row whose ticks have just finished. Written by
 // the card's interrupt at each row advance, read by the main loop.

@@ -43,6 +43,13 @@ const PlayerProfile showProfile{
     .exactPitch = false,
     .quickRamps = false,
     .finePans = false,
+    .combinedFineSlides = false,
+    .headerGlobalVolume = false,
+    .linearVolume = false,
+    .linearPans = false,
+    .exactNotePeriods = false,
+    .loopContinuation = false,
+    .gentleDeclick = false,
 };
 
 // morvik-s3m: real-world modules as their trackers played them.
@@ -84,4 +91,11 @@ const PlayerProfile playerProfile{
     .exactPitch = true,
     .quickRamps = true,
     .finePans = true,
+    .combinedFineSlides = true,
+    .headerGlobalVolume = true,
+    .linearVolume = true,
+    .linearPans = true,
+    .exactNotePeriods = true,
+    .loopContinuation = true,
+    .gentleDeclick = true,
 };

@@ -89,6 +89,22 @@ struct PlayerProfile {
                                 // ramps of about 2 ms)
     bool finePans;              // pan from the channel's 0..64 value on the card's fine pan, the
                                 // centre exact (show: 16 steps, nibble 7 centred, 8 right of it)
+    bool combinedFineSlides;    // K and L take D's fine slides (KxF, KFx) on the row's first
+                                // tick, as in ST3 (show: they only slide on the later ticks)
+    bool headerGlobalVolume;    // the song starts at the header's global volume (show: 64)
+    bool linearVolume;          // the card's level linear in volume x global volume, volume 1
+                                // at -36.1 dB under 64 (show: the driver's table, bent upwards
+                                // for quiet notes)
+    bool linearPans;            // S8x and the stored pans at x / 15 of the width, as openmpt123
+                                // and xmp place them (show: panOfNibble); with finePans the card
+                                // pans them on the peers' linear law
+    bool exactNotePeriods;      // a note's period rounded from the exact one, not cut down at
+                                // each shift (show: up to 0.12 % sharp)
+    bool loopContinuation;      // the card holds the loop's continuation after its end, so
+                                // loops play as stored (show: patchLoopEnds in the module)
+    bool gentleDeclick;         // volume ramps at no more than 3 % of the level a frame over
+                                // 31 dB, the restart fade 3 ms ahead of its note (show: the
+                                // chip's ramps to the end, quickRamps' 1 ms)
 };
 
 extern const PlayerProfile showProfile;

@@ -57,3 +57,12 @@ uint8_t panOfNibble(uint8_t nibble) {
     const uint8_t pan = static_cast<uint8_t>((nibble * 17) >> 2);  // 0..63
     return pan >= 32 ? pan + 1 : pan;
 }
+
+uint8_t widePanOfNibble(uint8_t nibble) { return static_cast<uint8_t>(((nibble & 15) * 128 + 15) / 30); }
+
+uint32_t exactNotePeriod(uint8_t note, uint32_t c2Speed) {
+    const uint32_t octave = note / 12;  // up to 16
+    const uint64_t num = uint64_t{semitonePeriods[note % 12]} * 8363;
+    const uint64_t den = uint64_t{c2Speed} << octave;
+    return static_cast<uint32_t>((num + den / 2) / den);
+}

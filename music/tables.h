@@ -23,3 +23,10 @@ uint32_t notePeriod(uint8_t note, uint32_t c2Speed);
 // The pan of a 4-bit value (S8x, stored pans): 0 -> 0, 15 -> 64, 0..64 with
 // no step landing on the centre (7 -> 29, 8 -> 35).
 uint8_t panOfNibble(uint8_t nibble);
+// Player profile: the pan of a 4-bit value at nibble / 15 of the width, as the
+// peers place it: 0 -> 0, 3 -> 13, 7 -> 30, 8 -> 34, 12 -> 51, 15 -> 64.
+uint8_t widePanOfNibble(uint8_t nibble);
+
+// Player profile: the period of a note rounded from the exact one
+// (semitonePeriods[n] x 8363 / (c2Speed x 2^octave)), not cut down at each step.
+uint32_t exactNotePeriod(uint8_t note, uint32_t c2Speed);

@@ -137,7 +137,7 @@ bool soundAsideStart(Gf1Card& machineCard, SampleSink samplesTo) {
     // The threads the process may use besides this one, as the 3D engine's
     // helpers (MORVIK_THREADS=1: none, and the card mixes here as before).
     const int wanted = std::min(machineThreads() - 1, maxCopies);
-    if (wanted < 1) return false;
+    if (wanted < 1 || !addressSpaceFor(static_cast<uint64_t>(wanted) * sizeof(Gf1Card), wanted)) return false;
     machine = card;
     sink = samplesTo;
     copyCount = wanted;

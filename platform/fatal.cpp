@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/outputs/files.h"
+#include "platform/signals.h"
 #include "platform/vga.h"
 
 void fatalError(const char* format, ...) {
@@ -16,6 +18,9 @@ void fatalError(const char* format, ...) {
     va_end(args);
     std::fputs("\n", stderr);
     std::fflush(stderr);
+    // Nothing half-written stays behind and no encoder runs on alone.
+    stopWatchedChildren();
+    removeTemporaryFiles();
     // No exit-time destructors: the audio thread may still be running the card.
     std::_Exit(1);
 }

@@ -34,6 +34,10 @@ namespace {
 constexpr int slotsPerWorker = 3;
 constexpr int spareSlots = 4;  // the one being recorded, the one shown, the frames queued behind them
 constexpr int maxWorkers = 64;
+// What a worker takes besides its stack: its own frame in the making (the
+// engine's projected vertices, triangle pool and buckets, about 2.3 MB) and
+// its share of the ring.
+constexpr uint64_t workerBytes = (3u << 20) + slotsPerWorker * sizeof(FrameSlot);
 
 struct Delivery {
     uint32_t frame;
@@ -144,7 +148,10 @@ bool start(int workers) {
     try {
         std::thread(outputLoop, p).detach();
         output = true;
-        for (; p->workers < workers; p->workers++) std::thread(workerLoop, p).detach();
+        // Under an address-space limit (ulimit -v) fewer workers, not a
+        // failed allocation in the middle of the show.
+        for (; p->workers < workers && addressSpaceFor(workerBytes, 1); p->workers++)
+            std::thread(workerLoop, p).detach();
     } catch (const std::system_error&) {
         // Fewer threads than asked for: the ones started share the work.
     }

@@ -13,14 +13,13 @@
 #include "platform/outputs/files.h"
 
 namespace {
-volatile sig_atomic_t stopRequested = 0;
 // Fixed slots, readable from a signal handler; 0 is a free slot.
 constexpr int childSlots = 16;
 std::atomic<pid_t> watchedChildren[childSlots];
 std::atomic<void (*)()> immediateCleanup{nullptr};
 
 void onStopSignal(int sig) {
-    if (stopRequested) {
+    if (stopSignal()) {
         // The second one: stop now. Only async-signal-safe calls from here.
         stopWatchedChildren();
         removeTemporaryFiles();
@@ -34,7 +33,7 @@ void onStopSignal(int sig) {
         (void)!write(STDERR_FILENO, said, sizeof said - 1);
         _exit(128 + sig);
     }
-    stopRequested = sig;
+    requestStop(sig);
 }
 }
 
@@ -57,9 +56,7 @@ void installStopSignals() {
 
 void setImmediateStopCleanup(void (*cleanup)()) { immediateCleanup.store(cleanup); }
 
-int stopSignal() { return stopRequested; }
-
-int stopExitStatus() { return stopRequested ? 128 + stopRequested : 0; }
+int stopExitStatus() { return stopSignal() ? 128 + stopSignal() : 0; }
 
 void watchChildProcess(pid_t pid) {
     for (auto& slot : watchedChildren) {

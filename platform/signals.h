@@ -11,12 +11,12 @@
 
 #include <cstdint>
 
+#include "platform/stop_request.h"  // stopSignal
+
 void installStopSignals();
 // An async-signal-safe routine that a second signal runs before the program
 // exits (the terminal's modes put back); nullptr for none.
 void setImmediateStopCleanup(void (*cleanup)());
-// 0, or the signal that asked the run to stop.
-int stopSignal();
 // The exit status of a run that a signal stopped (130, 143, 129), or 0.
 int stopExitStatus();
 // Helper processes (video encoders) that every way out kills: a second

@@ -34,6 +34,10 @@ void soundCardKeepTimeOnly(bool on) {
     if (machineCard) machineCard->keepTimeOnly(on);
 }
 
-uint32_t soundCardMixingRate(int activeVoices) { return Gf1Card::mixingRate(activeVoices); }
+uint32_t soundCardMixingRate(int activeVoices) {
+    // A card that mixes at the output rate (player mode) does so for any count.
+    if (machineCard && machineCard->mixesAtOutputRate()) return machineCard->outputFrameRate();
+    return Gf1Card::mixingRate(activeVoices);
+}
 
 Gf1Card* soundCard() { return machineCard.get(); }

@@ -18,7 +18,8 @@ void setSoundCardInterrupt(uint8_t irq, void (*handler)());
 // (Gf1Card::keepTimeOnly); once off, it mixes on from the state it would have
 // had mixing. Takes the interrupt lock; nothing without a card.
 void soundCardKeepTimeOnly(bool on);
-// The card's mixing rate in Hz while `activeVoices` (14..32) voices are active.
+// The card's mixing rate in Hz while `activeVoices` (14..32) voices are active
+// (its output rate for a card that mixes at it).
 uint32_t soundCardMixingRate(int activeVoices);
 
 // For tests and tools that inspect or run the card themselves: the plugged-in

@@ -1,15 +1,33 @@
-// Serves a folder over HTTP on 127.0.0.1 only: the browser build for a local
-// look (scripts/web.sh) and for the browser tests (tests/web/).
+// Serves the built page over HTTP on 127.0.0.1 only: for a local look
+// (scripts/web.sh) and for the browser tests (tests/web/).
 //   node scripts/serve-web.mjs DIR PORT
+// Only the page's own files are served: the files directly in DIR with the
+// page's types (morvik.html, morvik.js, morvik.wasm). Nothing in a folder
+// below it (build-web/host and build-web/wasm are build trees, with local
+// paths in them), no folder listing, and no symbolic link that leads out of DIR.
 import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
-import { join, extname, resolve } from 'node:path';
+import { readFile, realpath, stat } from 'node:fs/promises';
+import { join, extname, resolve, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 
+// The real file for a request's path, or null when it is not one of the page's.
+async function pageFile(root, path) {
+  const name = path.slice(1);
+  if (!/^[A-Za-z0-9_-][A-Za-z0-9._-]*$/.test(name) || !(extname(name) in types)) return null;
+  try {
+    const real = await realpath(join(root, name));
+    if (!real.startsWith(root + sep) || real.slice(root.length + 1).includes(sep)) return null;
+    return (await stat(real)).isFile() ? real : null;
+  } catch {
+    return null;
+  }
+}
+
 // Serves `dir` on 127.0.0.1 at `port` (0: a free one); resolves to { url, close }.
-export function serveFolder(dir, port = 0) {
+export async function serveFolder(dir, port = 0) {
+  const root = await realpath(dir);
   const server = createServer(async (req, res) => {
     let path;
     try {
@@ -20,8 +38,10 @@ export function serveFolder(dir, port = 0) {
     }
     if (path.includes('..') || path.includes('\0')) { res.writeHead(400).end(); return; }
     if (path === '/') path = '/morvik.html';
+    const file = await pageFile(root, path);
+    if (!file) { res.writeHead(404).end(); return; }
     try {
-      const body = await readFile(join(dir, path));
+      const body = await readFile(file);
       res.writeHead(200, { 'Content-Type': types[extname(path)] || 'application/octet-stream' }).end(body);
     } catch {
       res.writeHead(404).end();

@@ -11,7 +11,6 @@
 #include "shell/screen.h"
 
 namespace {
-const char captureName[] = "capture.tga";
 
 void put16(uint8_t* p, uint16_t v) {
     p[0] = v & 0xFF;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+// The capture's name, in the current folder.
+inline constexpr char captureName[] = "capture.tga";
 constexpr size_t captureFileSize = 64786;  // 18-byte header, 768-byte colour map, 64000 pixels
 
 // palette6: 256 entries of 6-bit red, green, blue (768 bytes).

@@ -22,7 +22,8 @@ extern "C" char** environ;
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// After a stop signal, an encoder that does nothing for this long is stalled.
+// Choice: after a stop signal, an encoder that does nothing for half a second
+// is stalled; a working one reads, writes or computes far more often.
 constexpr auto stallTime = std::chrono::milliseconds(500);
 constexpr int pollMilliseconds = 50;
 
@@ -114,21 +115,25 @@ bool readActivity(pid_t pid, unsigned long long& mark) {
 
 // Tells when a process we wait for has stalled: a stop was asked for and it
 // has done nothing for stallTime.
+// /proc is read only once a wait has begun, never on a write that goes
+// straight through.
 class StallWatch {
 public:
-    explicit StallWatch(pid_t pid) : pid(pid) { readActivity(pid, mark); }
+    explicit StallWatch(pid_t pid) : pid(pid) {}
     void progressed() { since = Clock::now(); }
     bool stalled() {
         unsigned long long now = 0;
-        if (readActivity(pid, now) && now != mark) {
+        if (readActivity(pid, now)) {
+            if (known && now != mark) since = Clock::now();
             mark = now;
-            since = Clock::now();
+            known = true;
         }
         return stopSignal() && Clock::now() - since >= stallTime;
     }
 
 private:
     pid_t pid;
+    bool known = false;
     unsigned long long mark = 0;
     Clock::time_point since = Clock::now();
 };
@@ -155,12 +160,16 @@ bool EncoderProcess::start(std::vector<std::string> args, int output) {
     lost = stalled = false;
     reaped = false;
     int pictureRead = -1, pictureWrite = -1, soundRead = -1, soundWrite = -1;
+    // A copy above the child's numbers: the output may itself be descriptor 3 or 4.
+    int outputCopy = output >= 0 ? fcntl(output, F_DUPFD_CLOEXEC, 10) : -1;
     log = memfd_create("ffmpeg-stderr", MFD_CLOEXEC);
-    bool ok = log >= 0 && setCloexecHigh(log) && makePipe(pictureRead, pictureWrite) &&
-              makePipe(soundRead, soundWrite) && spawn(args, pictureRead, log, soundRead, output, pid);
+    bool ok = log >= 0 && (output < 0 || outputCopy >= 0) && setCloexecHigh(log) &&
+              makePipe(pictureRead, pictureWrite) && makePipe(soundRead, soundWrite) &&
+              spawn(args, pictureRead, log, soundRead, outputCopy, pid);
     const int saved = errno;
     if (pictureRead >= 0) close(pictureRead);
     if (soundRead >= 0) close(soundRead);
+    if (outputCopy >= 0) close(outputCopy);
     if (!ok) {
         if (pictureWrite >= 0) close(pictureWrite);
         if (soundWrite >= 0) close(soundWrite);
@@ -288,9 +297,10 @@ std::string EncoderProcess::complaint() const {
     return nl == std::string::npos ? text : text.substr(nl + 1);
 }
 
-bool EncoderProcess::runs(std::vector<std::string> args) {
+bool EncoderProcess::runs(std::vector<std::string> args, bool& found) {
     pid_t child;
-    if (!spawn(args, -1, -1, -1, -1, child)) return false;
+    found = spawn(args, -1, -1, -1, -1, child) || errno != ENOENT;
+    if (!found) return false;
     watchChildProcess(child);
     StallWatch watch(child);
     int status = 0;

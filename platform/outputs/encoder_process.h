@@ -45,8 +45,8 @@ public:
     void stop();
 
     // True when `program --version`-style `args` run and exit with status 0;
-    // a stop signal ends the wait.
-    static bool runs(std::vector<std::string> args);
+    // a stop signal ends the wait. `found` says whether the program was there.
+    static bool runs(std::vector<std::string> args, bool& found);
 
 private:
     bool send(std::atomic<int>& fd, const void* data, size_t bytes);

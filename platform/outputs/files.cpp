@@ -1,15 +1,25 @@
 #include "platform/outputs/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
+
+#include "platform/stop_request.h"
 
 #include "platform/console.h"
 
@@ -35,32 +45,124 @@ std::string temporaryName(const std::string& path) {
     return dir + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(temporaryCounter++) + ".part";
 }
 
-// True when `path` is a name in /dev or /proc (after resolving its folder):
-// the system's own links there name open streams, never files to replace.
-bool inSystemFolder(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (folder.empty()) folder = ".";
-    const std::string real = std::filesystem::canonical(folder, ec).string();
-    if (ec) return false;
-    for (const char* root : {"/dev", "/proc"})
-        if (real == root || real.starts_with(std::string(root) + "/")) return true;
-    return false;
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool writeAll(int fd, const char* p, size_t n, int& err) {
-    while (n) {
-        ssize_t k = ::write(fd, p, n);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) {
-            err = k < 0 ? errno : EIO;
-            return false;
-        }
-        p += k;
-        n -= static_cast<size_t>(k);
-    }
-    return true;
+// True when `path` is a descriptor's link in /proc (/proc/PID/fd/N, reached
+// also as /dev/fd/N or /dev/stdout): it names an open stream, which may be a
+// regular file (`--wav /dev/stdout > song.wav`), not a file to replace.
+bool isDescriptorLink(const std::string& path) {
+    std::error_code ec;
+    const std::string folder = std::filesystem::canonical(folderOf(path), ec).string();
+    if (ec || !folder.starts_with("/proc/") || !folder.ends_with("/fd")) return false;
+    // /proc/PID/fd or /proc/PID/task/TID/fd
+    const std::string middle = folder.substr(6, folder.size() - 9);
+    size_t digits = middle.find_first_not_of("0123456789");
+    if (digits == 0) return false;
+    if (digits == std::string::npos) return true;
+    const std::string task = middle.substr(digits);
+    return task.starts_with("/task/") && task.size() > 6 &&
+           task.find_first_not_of("0123456789", 6) == std::string::npos;
 }
+
+// How an output name is written.
+enum class Place {
+    newFile,     // under a temporary name, renamed over the name when whole
+    device,      // a device, FIFO or socket: in place, opened without following a link
+    descriptor,  // a descriptor's link in /proc: in place, through the link
+    directory,   // a folder: not writable as a file
+};
+
+// Follows the links at `path` as far as they may be followed: those of root
+// and of this user, never another user's (one planted in /dev/shm or /tmp
+// would aim our write at a file of that user's choosing). `target` receives
+// the name to open in place; `keepMode` a replaced file's permissions.
+Place examine(const std::string& path, std::string& target, mode_t& keepMode) {
+    std::string p = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (lstat(p.c_str(), &st) != 0) return Place::newFile;  // nothing there, or a dangling link to replace
+        if (S_ISLNK(st.st_mode)) {
+            if (st.st_uid != 0 && st.st_uid != geteuid()) return Place::newFile;
+            if (isDescriptorLink(p)) {
+                target = p;
+                return Place::descriptor;
+            }
+            char link[PATH_MAX];
+            const ssize_t n = readlink(p.c_str(), link, sizeof link - 1);
+            if (n <= 0) return Place::newFile;
+            link[n] = 0;
+            p = link[0] == '/' ? std::string(link) : folderOf(p) + "/" + link;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) return hop == 0 ? Place::directory : Place::newFile;  // a link to a folder is replaced
+        if (S_ISREG(st.st_mode)) {
+            if (hop == 0) keepMode = st.st_mode & 07777;  // a replaced file keeps its permissions
+            return Place::newFile;  // a link to a file is replaced, the file left alone
+        }
+        target = p;
+        return Place::device;
+    }
+    return Place::newFile;
+}
+
+// Choice: a FIFO's reader is given 5 s to come (started just before or after
+// morvik), then the output fails rather than waiting forever.
+constexpr auto readerWait = std::chrono::seconds(5);
+constexpr auto stuckAfterStop = std::chrono::seconds(1);  // a stream that takes nothing after a stop
+
+void sleepBriefly() {
+    timespec t{0, 50 * 1000000L};  // a signal cuts it short
+    nanosleep(&t, nullptr);
+}
+
+// Removes what an earlier run into `folder` left when it was killed: the
+// temporary files (".NAME.PID-N.part") of processes that no longer exist.
+// Each folder is looked at once per run. Another user's are only named.
+void removeStaleTemporaryFiles(const std::string& folder) {
+    static std::mutex lock;
+    static std::set<std::string> seen;
+    std::error_code ec;
+    const std::string key = std::filesystem::weakly_canonical(folder, ec).string();
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!seen.insert(ec ? folder : key).second) return;
+    }
+    DIR* d = opendir(folder.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() < 9 || name[0] != '.' || !name.ends_with(".part")) continue;
+        const size_t dot = name.rfind('.', name.size() - 6);
+        const size_t dash = name.find('-', dot == std::string::npos ? 0 : dot);
+        if (dot == std::string::npos || dot == 0 || dash == std::string::npos) continue;
+        const std::string pid = name.substr(dot + 1, dash - dot - 1);
+        const std::string count = name.substr(dash + 1, name.size() - 5 - dash - 1);
+        if (pid.empty() || pid.size() > 9 || count.empty() || pid.find_first_not_of("0123456789") != std::string::npos ||
+            count.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t writer = static_cast<pid_t>(std::stol(pid));
+        if (writer <= 0 || writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH) continue;
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (st.st_uid == geteuid() && unlink(path.c_str()) == 0)
+            std::fprintf(stderr, "morvik: removed %s, left unfinished by a run that was killed\n", path.c_str());
+        else
+            std::fprintf(stderr, "morvik: %s was left unfinished by a run that was killed (not removed: another "
+                                 "user's)\n", path.c_str());
+    }
+    closedir(d);
+}
+}
+
+const char* sharedFolderProblem(const std::string& folder) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0 && (st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX))
+        return "its folder is writable by every user without the sticky bit, so anyone could swap the file";
+    return nullptr;
 }
 
 int registerTemporaryFile(const std::string& path) {
@@ -90,40 +192,90 @@ bool OutputFile::fail(int err) {
     return false;
 }
 
-const char* OutputFile::errorText() const { return std::strerror(error ? error : EIO); }
+const char* OutputFile::errorText() const { return reason ? reason : std::strerror(error ? error : EIO); }
+
+bool OutputFile::openInPlace(const std::string& target, bool throughLink) {
+    // A FIFO without a reader would block the open: the reader is waited for
+    // a few seconds (a stop signal ends the wait), then the output fails.
+    const auto start = std::chrono::steady_clock::now();
+    bool said = false;
+    while (true) {
+        fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | (throughLink ? O_TRUNC : O_NOFOLLOW));
+        if (fd >= 0 || errno != ENXIO) break;
+        struct stat st {};
+        if (stat(target.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) break;
+        if (!said)
+            std::fprintf(stderr, "morvik: waiting up to %d s for a program to read the FIFO %s\n",
+                         static_cast<int>(readerWait.count()), finalPath.c_str());
+        said = true;
+        if (stopSignal() || std::chrono::steady_clock::now() - start >= readerWait) {
+            reason = "no program reads this FIFO";
+            errno = ENXIO;
+            break;
+        }
+        sleepBriefly();
+    }
+    if (fd < 0) return fail(errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (!throughLink && S_ISREG(st.st_mode))) {
+        // Changed between the look and the open (a file swapped in): not ours to write.
+        ::close(fd);
+        fd = -1;
+        return fail(S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+    }
+    if (throughLink) {
+        // This process's own descriptor, open for reading only: a standard
+        // stream that was closed and holds /dev/null (keepStandardStreamsOpen),
+        // which must fail as a closed stream does.
+        std::error_code ec;
+        const std::string real = std::filesystem::canonical(folderOf(target), ec).string();
+        const std::string own = "/proc/" + std::to_string(getpid()) + "/fd";
+        if (!ec && real == own) {
+            const int number = std::atoi(target.substr(target.rfind('/') + 1).c_str());
+            const int flags = fcntl(number, F_GETFL);
+            if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) {
+                ::close(fd);
+                fd = -1;
+                return fail(EBADF);
+            }
+        }
+    }
+    return true;
+}
 
 bool OutputFile::open(const std::string& path) {
     discard();
     error = 0;
+    reason = nullptr;
     released = false;
     finalPath = path;
     buffer.clear();
-    struct stat st {};
-    mode_t keepMode = 0;
+    // Taken now, whole: a buffer that grew during the show could be what a
+    // memory limit denies mid-run.
+    buffer.reserve(bufferBytes);
     inPlace = false;
-    if (lstat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(EISDIR);
-        if (S_ISLNK(st.st_mode)) {
-            // A link to a device or a pipe is a way of naming that stream; a link
-            // to anything else is replaced.
-            struct stat target {};
-            if (stat(path.c_str(), &target) == 0 && !S_ISDIR(target.st_mode) &&
-                (!S_ISREG(target.st_mode) || inSystemFolder(path)))
-                inPlace = true;
-        } else if (!S_ISREG(st.st_mode)) {
-            inPlace = true;
-        } else {
-            keepMode = st.st_mode & 07777;  // a replaced file keeps its permissions
-        }
-    }
-    if (inPlace) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = folderOf(path);
+    const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (path.size() - (slash == std::string::npos ? 0 : slash + 1) > static_cast<size_t>(nameMax > 0 ? nameMax : NAME_MAX))
+        return fail(ENAMETOOLONG);  // known now, not at the rename after the whole run
+    std::string target;
+    mode_t keepMode = 0;
+    const Place place = examine(path, target, keepMode);
+    if (place == Place::directory) return fail(EISDIR);
+    if (place != Place::newFile) {
+        inPlace = true;
         tempPath = path;
-        fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        return fd >= 0 || fail(errno);
+        return openInPlace(target, place == Place::descriptor);
     }
+    if (const char* problem = sharedFolderProblem(folder)) {
+        reason = problem;
+        return fail(EPERM);
+    }
+    removeStaleTemporaryFiles(folder);
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         tempPath = temporaryName(path);
-        fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -136,9 +288,41 @@ bool OutputFile::open(const std::string& path) {
     return true;
 }
 
+bool OutputFile::writeAll(const char* p, size_t n) {
+    // In place the descriptor is non-blocking: a reader that takes nothing is
+    // waited for in poll, which a stop signal interrupts; after a stop the
+    // stream gets a second more, then the output is given up.
+    std::chrono::steady_clock::time_point stoppedAt{};
+    while (n) {
+        ssize_t k = ::write(fd, p, n);
+        if (k > 0) {
+            p += k;
+            n -= static_cast<size_t>(k);
+            stoppedAt = {};
+            continue;
+        }
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && errno == EAGAIN) {
+            pollfd w{fd, POLLOUT, 0};
+            poll(&w, 1, 50);
+            if (stopSignal()) {
+                const auto now = std::chrono::steady_clock::now();
+                if (stoppedAt == std::chrono::steady_clock::time_point{}) stoppedAt = now;
+                if (now - stoppedAt >= stuckAfterStop) {
+                    reason = "nothing read it after the stop signal";
+                    return fail(EAGAIN);
+                }
+            }
+            continue;
+        }
+        return fail(k < 0 ? errno : EIO);
+    }
+    return true;
+}
+
 bool OutputFile::flush() {
     if (fd < 0 || error) return false;
-    if (!buffer.empty() && !writeAll(fd, buffer.data(), buffer.size(), error)) return false;
+    if (!buffer.empty() && !writeAll(buffer.data(), buffer.size())) return false;
     buffer.clear();
     return true;
 }
@@ -146,7 +330,7 @@ bool OutputFile::flush() {
 bool OutputFile::write(const void* data, size_t bytes) {
     if (fd < 0 || error) return false;
     if (buffer.size() + bytes > bufferBytes && !flush()) return false;
-    if (bytes >= bufferBytes) return writeAll(fd, static_cast<const char*>(data), bytes, error);
+    if (bytes >= bufferBytes) return writeAll(static_cast<const char*>(data), bytes);
     buffer.append(static_cast<const char*>(data), bytes);
     return true;
 }

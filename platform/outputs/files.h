@@ -6,11 +6,19 @@
 // close, and renames it over NAME. Until then NAME keeps what it held; when
 // anything fails the temporary file is removed and NAME is left as it was. A
 // symbolic link at NAME is replaced by the new file, its target left alone.
-// A NAME that is a device or a pipe (/dev/stdout, /dev/null, a FIFO), directly
-// or through a link, is written in place: there is nothing to replace. So is
-// a link that the system keeps in /dev or /proc (/dev/stdout, /dev/fd/N,
-// /proc/self/fd/N), whatever stream it reaches: it names an open stream, also
-// when that stream is a regular file (`-o /dev/stdout > song.wav`).
+// A NAME that is a device or a FIFO (/dev/null, a terminal), directly or
+// through links of root's or this user's, is written in place: there is
+// nothing to replace. So is a descriptor's link in /proc (/dev/stdout,
+// /dev/fd/N, /proc/self/fd/N), whatever stream it reaches: it names an open
+// stream, also when that stream is a regular file (`-o /dev/stdout > song.wav`).
+// Another user's link is never followed (one planted in /dev/shm would aim
+// the write at a file of that user's choosing): it is replaced. A folder that
+// every user may write and that is not sticky is refused: anyone could swap
+// the file there. A FIFO's reader is waited for a few seconds, then the
+// output fails; writes in place wait in poll, so a stop signal ends them.
+//
+// Temporary files left by a run that was killed (SIGKILL) are removed by the
+// next run that writes into their folder, once their process is gone.
 //
 // Temporary files are registered, so that a run stopped by a signal or a
 // processor fault can remove them from its handler (removeTemporaryFiles).
@@ -60,15 +68,22 @@ public:
 private:
     bool flush();
     bool fail(int err);
+    bool openInPlace(const std::string& target, bool throughLink);
+    bool writeAll(const char* data, size_t bytes);
 
     int fd = -1;
     bool inPlace = false;   // a device or pipe: no temporary file, no rename
     bool released = false;  // releaseDescriptor was called
     int error = 0;          // errno of the first failure
+    const char* reason = nullptr;  // said instead of errno's text, when set
     int slot = -1;          // in the temporary-file registry
     std::string finalPath, tempPath;
     std::string buffer;     // pending bytes, written in large blocks
 };
+
+// Why a file in `folder` could be replaced by another user before or after
+// it is put in place (the folder is writable by all and not sticky), or null.
+const char* sharedFolderProblem(const std::string& folder);
 
 // Writes `bytes` as the whole file `path`; false when it could not be written
 // whole (nothing is left behind then). `why` receives the reason when given.

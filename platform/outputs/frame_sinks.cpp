@@ -39,9 +39,11 @@ void frameSinksTake(uint32_t frame, const uint8_t* pixels, const uint8_t* palett
         deliver(frame, pixels, palette6);
 }
 
-bool closeFrameSinks() {
+bool closeFrameSinks(bool* videoWhole, bool* framesWhole) {
     framePipelineFinish();
     const bool video = videoEncoderClose();
     const bool png = pngFramesClose();
+    if (videoWhole) *videoWhole = video;
+    if (framesWhole) *framesWhole = png;
     return video && png;
 }

@@ -21,5 +21,6 @@ bool frameSinksWantSound();
 // audio writer thread on the desktop, from the main thread headless.
 void frameSinksTakeSound(const int16_t* frames, uint32_t count);
 // Finishes the video up to the last frame taken and puts it in place; false
-// (after a message) when the video or a frame file was lost.
-bool closeFrameSinks();
+// (after a message) when the video or a frame file was lost. `videoWhole` and
+// `framesWhole`, when given, say which.
+bool closeFrameSinks(bool* videoWhole = nullptr, bool* framesWhole = nullptr);

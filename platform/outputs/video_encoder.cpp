@@ -1,5 +1,6 @@
 #include "platform/outputs/video_encoder.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,9 +79,14 @@ bool VideoEncoder::open(const std::string& name, int scale, const char* optionNa
     option = optionName;
     framesSent = lastFrame = 0;
     soundFramesSent = 0;
-    if (!EncoderProcess::runs({"ffmpeg", "-hide_banner", "-version"})) {
-        std::fprintf(stderr, "morvik: %s needs ffmpeg, which was not found on PATH (Debian package ffmpeg)\n",
-                     option.c_str());
+    bool found = false;
+    if (!EncoderProcess::runs({"ffmpeg", "-hide_banner", "-version"}, found)) {
+        if (found)
+            std::fprintf(stderr, "morvik: %s: ffmpeg was found but does not run ('ffmpeg -version' failed)\n",
+                         option.c_str());
+        else
+            std::fprintf(stderr, "morvik: %s needs ffmpeg, which was not found on PATH (Debian package ffmpeg)\n",
+                         option.c_str());
         return false;
     }
     if (!file.open(name)) {
@@ -91,6 +97,8 @@ bool VideoEncoder::open(const std::string& name, int scale, const char* optionNa
     // A device, pipe or FIFO is handed to ffmpeg open, as its descriptor 4;
     // a file is written by ffmpeg under the temporary name.
     const bool stream = file.writesInPlace();
+    // ffmpeg writes in the ordinary way, blocking (ours is non-blocking, files.h).
+    if (stream) fcntl(file.descriptor(), F_SETFL, fcntl(file.descriptor(), F_GETFL) & ~O_NONBLOCK);
     const std::string output = stream ? "pipe:4" : "file:" + file.writingPath();
     const bool started =
         encoder.start(command(output, name, picture.width, picture.height, stream), stream ? file.descriptor() : -1);

@@ -29,4 +29,8 @@ void frameSinksTake(uint32_t frame, const uint8_t* pixels, const uint8_t* palett
     webKeepAlive();
 }
 
-bool closeFrameSinks() { return true; }
+bool closeFrameSinks(bool* videoWhole, bool* framesWhole) {
+    if (videoWhole) *videoWhole = true;
+    if (framesWhole) *framesWhole = true;
+    return true;
+}

@@ -34,8 +34,8 @@ struct ReferenceCard {
             panRight[p] = static_cast<int32_t>(std::lround(32768.0 * std::sin(angle)));
         }
         for (int p = 0; p <= 64; ++p) {  // player mode's fine pan
-            fineLeft[p] = static_cast<int32_t>(std::lround(32768.0 * std::cos(p / 64.0 * std::acos(-1.0) / 2)));
-            fineRight[p] = static_cast<int32_t>(std::lround(32768.0 * std::sin(p / 64.0 * std::acos(-1.0) / 2)));
+            fineLeft[p] = 512 * (64 - p);  // the fine pan's linear law
+            fineRight[p] = 512 * p;
         }
     }
     int32_t read(uint32_t address, bool wide) const {
@@ -257,10 +257,23 @@ TEST_F(CardMixTest, Avx2KernelsAddWhatThePortableOnesAdd) {
         const uint64_t pos = uint64_t{address << 9 | pick(512)} << 16 | (round & 2 ? pick(65536) : 0);
         if (((pos >> 16) + reach) >> 9 > top + 8) continue;
         const int64_t left = pick(1u << 31), right = pick(2) ? pick(1u << 31) : 0;
-        std::vector<int64_t> a(2 * n, 7), b(2 * n, 7);
-        (wide ? gf1mix::addForward16 : gf1mix::addForward8)(mem, pos, inc, n, left, right, a.data());
-        (wide ? gf1mix::addForward16Avx2 : gf1mix::addForward8Avx2)(mem, pos, inc, n, left, right, b.data());
-        ASSERT_EQ(a, b) << "round " << round << " inc " << inc << " n " << n;
+        // Each mode: linear (the chip's), none, and the tapped cubic and sinc.
+        for (int mode = 0; mode < 4; ++mode) {
+            std::vector<int64_t> a(2 * n, 7), b(2 * n, 7);
+            if (mode == 0) {
+                (wide ? gf1mix::addForward16 : gf1mix::addForward8)(mem, pos, inc, n, left, right, a.data());
+                (wide ? gf1mix::addForward16Avx2 : gf1mix::addForward8Avx2)(mem, pos, inc, n, left, right, b.data());
+            } else if (mode == 1) {
+                (wide ? gf1mix::addNearest16 : gf1mix::addNearest8)(mem, pos, inc, n, left, right, a.data());
+                (wide ? gf1mix::addNearest16Avx2 : gf1mix::addNearest8Avx2)(mem, pos, inc, n, left, right, b.data());
+            } else {
+                const int16_t* table =
+                    gf1mix::tapTable(mode == 2 ? gf1mix::Interpolation::cubic : gf1mix::Interpolation::sinc);
+                (wide ? gf1mix::addTapped16 : gf1mix::addTapped8)(mem, pos, inc, n, left, right, a.data(), table);
+                (wide ? gf1mix::addTapped16Avx2 : gf1mix::addTapped8Avx2)(mem, pos, inc, n, left, right, b.data(), table);
+            }
+            ASSERT_EQ(a, b) << "mode " << mode << " round " << round << " inc " << inc << " n " << n;
+        }
     }
 }
 

@@ -76,36 +76,26 @@ TEST_F(PlayerModeTest, PlayerProfilePlaysEachVoiceAtItsExactFrequency) {
     }
 }
 
-TEST_F(PlayerModeTest, PlayerProfilePansFromTheChannelValueAtConstantPower) {
+TEST_F(PlayerModeTest, PlayerProfilePansFromTheChannelValueOnTheLinearLaw) {
+    // Each side gets its share of the width, as openmpt123 and xmp pan: S83 and
+    // S8C (13 and 51 of 64) sit 12.1 dB to one side, as the peers play them.
     musicProfile = playerProfile;
     steadyVoice(0x60);
-    double centrePower = 0;
     struct Case {
         uint8_t pan;
         const char* where;
     };
     for (Case c : {Case{32, "centre"}, Case{0, "left"}, Case{64, "right"}, Case{29, "S87"}, Case{35, "S88"},
-                   Case{16, "half left"}, Case{48, "half right"}}) {
+                   Case{13, "S83"}, Case{51, "S8C"}}) {
         channelState[0].pan = c.pan;
         setVoicePan(0);
         std::vector<int16_t> out(2 * 64);
         card.render(out.data(), 64);
         const double l = out[64], r = out[65];
-        const double power = l * l + r * r;
-        if (c.pan == 32) {
-            EXPECT_EQ(out[64], out[65]) << "the centre is exact";
-            centrePower = power;
-        }
-        EXPECT_NEAR(power / centrePower, 1.0, 0.01) << c.where;
-        if (c.pan == 0) {
-            EXPECT_EQ(r, 0);
-        } else if (c.pan == 64) {
-            EXPECT_EQ(l, 0);
-        } else if (c.pan == 29) {
-            EXPECT_GT(l, r) << "S87 leans left";
-        } else if (c.pan == 35) {
-            EXPECT_GT(r, l) << "S88 leans right";
-        }
+        if (c.pan == 32) EXPECT_EQ(out[64], out[65]) << "the centre is exact";
+        EXPECT_NEAR(r / (l + r), c.pan / 64.0, 0.002) << c.where;
+        if (c.pan == 13) EXPECT_NEAR(20 * std::log10(l / r), 12.1, 0.3) << c.where;
+        if (c.pan == 51) EXPECT_NEAR(20 * std::log10(r / l), 12.1, 0.3) << c.where;
     }
     // The show keeps the chip's 16 steps: S87 (29) plays at step 7, the
     // centre, and S88 (35) at step 8, right of it.
@@ -125,7 +115,7 @@ TEST_F(PlayerModeTest, PlayerProfileFadesARestartJustBeforeTheNote) {
     // The interrupt at which a restarting voice starts to fade, counted from a
     // full tick, with 16 ms ticks (four interrupts): the show fades from the
     // half tick, two interrupts before the note; the player one interrupt
-    // before, at the steepest ramp.
+    // before, at its gentle ramp.
     for (bool quick : {false, true}) {
         musicProfile = quick ? playerProfile : showProfile;
         steadyVoice(0x40);
@@ -141,22 +131,23 @@ TEST_F(PlayerModeTest, PlayerProfileFadesARestartJustBeforeTheNote) {
             if (!(v.rampControl & 3) && (v.rampControl & 0x40)) fadeAt = interrupt;
         }
         EXPECT_EQ(fadeAt, quick ? 4 : 3) << (quick ? "player" : "show");
-        EXPECT_EQ(card.voice(0).rampRate, quick ? 0x3F : 0x1F);
+        EXPECT_EQ(card.voice(0).rampRate, quick ? 0x0B : 0x1F);
         // The ramp from the top of the driver's range down to silence takes
-        // about 1 ms (player) or 2 ms (show).
+        // about 2.7 ms (player: 31 dB at 2.9 % of the level a frame; the next
+        // half tick writes the silence) or 2 ms (show).
         int frames = 0;
         std::vector<int16_t> out(2);
         while (!(card.voice(0).rampControl & 1) && frames < 1000) {
             card.render(out.data(), 1);
             ++frames;
         }
-        if (quick) EXPECT_LE(frames, 48);
+        if (quick) EXPECT_NEAR(frames, 120, 2);
         else EXPECT_GT(frames, 60);
     }
 }
 TEST_F(PlayerModeTest, PlayerProfileTicksLastWholeSamplesFromTheFirstSample) {
     // Speed 1, so every tick enters a row: the row changes mark the ticks (each
-    // engine tick comes 1 ms, 44 frames, before its changes reach the voices).
+    // engine tick comes 3 ms, 132 frames, before its changes reach the voices).
     // openmpt123 and xmp count a tick as 44100 x 2.5 / tempo samples rounded down.
     const CardHooks saved = cardHooks;
     cardHooks = {[] { return true; }, [] {},
@@ -189,7 +180,7 @@ TEST_F(PlayerModeTest, PlayerProfileTicksLastWholeSamplesFromTheFirstSample) {
             }
         }
         ASSERT_GE(changes.size(), 30u) << int(c.tempo);
-        EXPECT_EQ(changes[1], c.samples - 44) << int(c.tempo);
+        EXPECT_EQ(changes[1], c.samples - 132) << int(c.tempo);
         for (size_t i = 2; i < changes.size(); ++i) ASSERT_EQ(changes[i] - changes[i - 1], c.samples) << int(c.tempo);
         // The song's measured length counts the same ticks.
         ASSERT_TRUE(musicStart(module.data(), module.size(), 0, playerProfile));

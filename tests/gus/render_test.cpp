@@ -3,53 +3,9 @@
 // without loop ends.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
-#include <vector>
-
-#include "tests/music/module_writer.h"
-#include "wav_reader.h"
-
-namespace fs = std::filesystem;
+#include "render_harness.h"
 
 namespace {
-// Renders the module with morvik-s3m and returns its stereo PCM.
-std::vector<int16_t> render(const TestModule& m, const std::string& name) {
-    const char* bin = std::getenv("MORVIK_BIN");
-    if (!bin) {
-        ADD_FAILURE() << "MORVIK_BIN is not set";
-        return {};
-    }
-    const fs::path dir = fs::temp_directory_path() / ("morvik-render-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path module = dir / (name + ".s3m"), wav = dir / (name + ".wav");
-    const std::vector<uint8_t> bytes = writeModule(m);
-    std::FILE* f = std::fopen(module.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) ADD_FAILURE() << "cannot write " << module;
-    if (f) std::fclose(f);
-    const std::string command = std::string(bin) + "/morvik-s3m '" + module.string() + "' -o '" + wav.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    uint32_t rate = 0;
-    std::vector<int16_t> pcm = readWav(wav, rate);
-    EXPECT_EQ(rate, 44100u);
-    fs::remove_all(dir);
-    return pcm;
-}
-
-int level(const std::vector<int16_t>& pcm, size_t frame) {
-    return std::max(std::abs(int{pcm[2 * frame]}), std::abs(int{pcm[2 * frame + 1]}));
-}
-
-// The first frame that is not silent, or -1.
-long firstSound(const std::vector<int16_t>& pcm) {
-    for (size_t i = 0; i < pcm.size() / 2; ++i)
-        if (level(pcm, i) > 0) return static_cast<long>(i);
-    return -1;
-}
-
 TestCell noteOn(int row) { return TestCell{row, 0, 0x40, 1}; }  // C-4, instrument 1
 
 TEST(Render, NotesAreHeardWhenThePeersPlayThem) {
@@ -126,7 +82,10 @@ TEST(Render, ASampleWithoutLoopEndsInSilenceWithoutAClick) {
         ASSERT_GT(pcm.size() / 2, end + 4410) << c.name;
         const int body = level(pcm, (size_t(first) + end) / 2);
         EXPECT_GT(body, 100) << c.name;
-        for (size_t i = 0; i < end + 44; ++i) ASSERT_LE(level(pcm, i), body) << c.name << " at frame " << i;
+        // Band-limited, the fall to silence rings above the level just before
+        // it: the default 8-tap sinc's step overshoots by 11.4 % at most (1.4 %
+        // here; openmpt123's 0.2 %), nothing like a click.
+        for (size_t i = 0; i < end + 44; ++i) ASSERT_LE(level(pcm, i), body * 112 / 100) << c.name << " at frame " << i;
         for (size_t i = end + 44; i < pcm.size() / 2; ++i) ASSERT_EQ(level(pcm, i), 0) << c.name << " at frame " << i;
     }
 }

@@ -144,7 +144,7 @@ TEST_F(EffectsTest, TonePortamentoWithNothingSoundingWaitsInTheShowAndPlaysInThe
     ASSERT_TRUE(start(m, 0, playerProfile));
     runToRow(0, 0);
     EXPECT_NE(takeFlags(0) & keyOn, 0);
-    EXPECT_EQ(channelState[0].period, 6847u);
+    EXPECT_EQ(channelState[0].period, 6848u);  // the exact period, 6847.8, rounded
     EXPECT_EQ(channelState[0].portaTarget, 0u);
 }
 

@@ -240,8 +240,8 @@ TEST_F(EngineTest, PitchOfNotesAcrossOctaves) {
     struct Case {
         int note;
         uint32_t c2, frequency;
-    } cases[] = {{0x40, 8363, 8363}, {0x50, 8363, 16730}, {0x30, 8363, 4181}, {0x49, 8363, 14067},
-                 {0x40, 16726, 16730}, {0x40, 22050, 22060}};
+    } cases[] = {{0x40, 8363, 8363}, {0x50, 8363, 16726}, {0x30, 8363, 4181}, {0x49, 8363, 14064},
+                 {0x40, 16726, 16726}, {0x40, 22050, 22052}};  // the exact rates within 0.01 %
     for (const Case& c : cases) {
         TestModule m;
         m.instruments[0].c2Speed = c.c2;

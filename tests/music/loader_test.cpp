@@ -284,10 +284,10 @@ TEST_F(LoaderTest, PansFromTheTableForTheShowAndAsStoredForThePlayer) {
     const uint8_t show[4] = {32, 64, 32, 29};
     for (int c = 0; c < 4; c++) EXPECT_EQ(channelState[c].pan, show[c]) << "channel " << c;
     ASSERT_TRUE(start(m, 0, playerProfile));
-    EXPECT_EQ(channelState[0].pan, 12);
+    EXPECT_EQ(channelState[0].pan, 13);  // ST3's 3 of 15, at 3 / 15 of the width
     EXPECT_EQ(channelState[1].pan, 64);
-    EXPECT_EQ(channelState[2].pan, 52);
-    EXPECT_EQ(channelState[3].pan, 29);
+    EXPECT_EQ(channelState[2].pan, 51);  // 12 of 15
+    EXPECT_EQ(channelState[3].pan, 30);  // 7 of 15
     m.masterVolume = 0x30;  // mono
     ASSERT_TRUE(start(m));
     EXPECT_EQ(channelState[1].pan, 64);

@@ -33,6 +33,7 @@ struct TestModule {
     std::vector<std::vector<TestCell>> patterns = {{}};
     uint8_t channelSettings[32];
     uint8_t speed = 6, tempo = 125;
+    uint8_t globalVolume = 64;
     uint16_t songFlags = 0;          // header flags: 0x10 Amiga limits, 0x40 fast volume slides
     uint16_t trackerVersion = 0x1320;
     uint8_t masterVolume = 0xB0;  // stereo
@@ -93,7 +94,7 @@ inline std::vector<uint8_t> writeModule(const TestModule& m) {
     put16(0x28, m.trackerVersion);
     put16(0x2A, m.sampleFormat);
     std::memcpy(&f[0x2C], "SCRM", 4);
-    f[0x30] = 64;
+    f[0x30] = m.globalVolume;
     f[0x31] = m.speed;
     f[0x32] = m.tempo;
     f[0x33] = m.masterVolume;

@@ -108,10 +108,10 @@ TEST_F(PlayerProfileTest, RetriggerCountsFromTheNoteAcrossRows) {
 TEST_F(PlayerProfileTest, VolumeSlidesAsSt3) {
     // A note at volume 32 with D at speed 4, per tick: openmpt123 and xmp slide
     // D0F and DF0 on every tick, the first included, take DFF as a fine slide
-    // up and D12 (both nibbles set) as a slide down by 2. K and L never slide
-    // on the first tick, as in ST3 (the corpus's NoCombinedSlidesOnFirstTick
-    // modules check exactly that; openmpt123 0.6.9 and xmp 4.5 do slide K0F
-    // and KFx there).
+    // up and D12 (both nibbles set) as a slide down by 2. K and L never take
+    // a normal slide's step on the first tick, as in ST3 (the corpus's
+    // NoCombinedSlidesOnFirstTick modules check exactly that), but take D's
+    // fine slides there, as ST3, openmpt123 and xmp do.
     struct Case {
         int command, parameter;
         std::vector<int> player, show;
@@ -124,7 +124,8 @@ TEST_F(PlayerProfileTest, VolumeSlidesAsSt3) {
         {4, 0x1F, {33, 33, 33, 33}, {33, 33, 33, 33}},
         {4, 0xF1, {31, 31, 31, 31}, {31, 31, 31, 31}},
         {11, 0x0F, {32, 17, 2, 0}, {17, 2, 0, 0}},
-        {11, 0xF2, {32, 32, 32, 32}, {32, 32, 32, 32}},
+        {11, 0xF2, {30, 30, 30, 30}, {32, 32, 32, 32}},
+        {12, 0x3F, {35, 35, 35, 35}, {32, 32, 32, 32}},
         {12, 0x12, {32, 30, 28, 26}, {32, 32, 32, 32}},
     };
     for (const Case& c : cases) {

@@ -90,6 +90,14 @@ TEST(Options, BadOptionsNameTheOption) {
         // Two outputs of one name would leave only the last one written.
         {{"--wav", "run.out", "--trace", "./run.out"}, "--wav and --trace name the same file (./run.out)"},
         {{"--video", ".//v.mp4", "--wav", "v.mp4"}, "--wav and --video name the same file"},
+        // Every output counts: the capture (pressed by --press, or in a window) and the frames.
+        {{"--headless", "--trace", "capture.tga", "--press", "s@100"},
+         "--trace and the capture (S) name the same file (capture.tga)"},
+        {{"--wav", "./capture.tga"}, "--wav and the capture (S) name the same file (capture.tga)"},
+        {{"--headless", "--png", "pp", "--at", "7,100", "--wav", "pp/frame-00100.png"},
+         "--wav and --png name the same file (pp/frame-00100.png)"},
+        {{"--headless", "--png", "pp", "--every", "25", "--trace", "pp/../pp/frame-00050.png"},
+         "--trace and --png name the same file (pp/../pp/frame-00050.png)"},
         // The export runs no show, so what only a show writes would be lost.
         {{"--export-assets", "a", "--wav", "w.wav"}, "--export-assets writes the assets and exits; --wav"},
         {{"--from", "3,0", "--export-assets", "a"}, "--from"},

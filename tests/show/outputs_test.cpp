@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,7 +82,7 @@ TEST(Outputs, EveryFailureIsReportedAndLeavesNothingHalfWritten) {
     struct Case {
         const char* name;
         const char* setup;
-        const char* command;
+        std::string command;
         int status;
         const char* message;             // part of stderr
         std::set<std::string> left;      // what the folder holds afterwards
@@ -128,6 +129,11 @@ TEST(Outputs, EveryFailureIsReportedAndLeavesNothingHalfWritten) {
          "morvik: writing the help to standard output failed (No space left on device)", {}},
         {"version-closed", "", "$MORVIK --version >&-", 1,
          "morvik: writing the version to standard output failed (Bad file descriptor)", {}},
+        {"wav-stdout-closed", "", "$MORVIK --headless --max-frames 5 --wav /dev/stdout >&-", 1,
+         "morvik: --wav: cannot write /dev/stdout (Bad file descriptor)", {}},
+        // A name longer than the file system takes is known before the show, not after it.
+        {"video-long-name", "", "$MORVIK --headless --video " + std::string(300, 'v') + ".mp4", 1,
+         "(File name too long)", {}},
     };
     for (const Case& c : cases) {
         fs::path dir = caseFolder(c.name);
@@ -410,6 +416,8 @@ TEST(Outputs, OneStopSignalEndsARunWhoseEncoderStalled) {
     EXPECT_LT(std::stol(readAll((dir / "ms.txt").string())), 4000);
     EXPECT_NE(std::string::npos, r.err.find("morvik: --video: v.mp4 is not written: ffmpeg stopped working after "
                                             "the stop signal; it was ended")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("morvik: stopped by SIGTERM: w.wav whole, v.mp4 removed, t.jsonl whole"))
+        << r.err;
     std::set<std::string> left = filesIn(dir);
     std::erase_if(left, [](const std::string& n) { return n.starts_with("fake") || n == "ms.txt"; });
     EXPECT_EQ((std::set<std::string>{"t.jsonl", "w.wav"}), left);
@@ -457,4 +465,125 @@ TEST(Outputs, AVideoInAFolderNamedLikeAProtocolIsWrittenThere) {
                      "-of csv=p=0 'file:" + (dir / folder / "show.mp4").string() + "' >'" + probe + "' 2>&1").c_str());
         EXPECT_EQ("20\n", readAll(probe));
     }
+}
+
+// A link in a shared system folder (/dev/shm) is not a way into the file it
+// names: the output replaces the link and the file stays as it was, whether
+// the link is the user's own or another user's. A folder anyone may write
+// without the sticky bit is refused.
+TEST(Outputs, ALinkInASharedFolderIsReplacedNotFollowed) {
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
+    fs::path dir = caseFolder("shm-link");
+    const std::string tag = std::to_string(getpid());
+    const fs::path wavLink = "/dev/shm/morvik-test-" + tag + ".wav";
+    const fs::path frames = "/dev/shm/morvik-test-" + tag + "-frames";
+    std::ofstream(dir / "victim.txt") << "keep\n";
+    std::ofstream(dir / "victim2.txt") << "keep\n";
+    fs::remove(wavLink);
+    fs::remove_all(frames);
+    fs::create_directories(frames);
+    fs::create_symlink(dir / "victim.txt", wavLink);
+    fs::create_symlink(dir / "victim2.txt", frames / "frame-00005.png");
+    Result r = runIn(dir, "", "$MORVIK --headless --max-frames 10 --wav " + wavLink.string() + " --png " +
+                                  frames.string() + " --at 5");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("keep\n", readAll((dir / "victim.txt").string()));
+    EXPECT_EQ("keep\n", readAll((dir / "victim2.txt").string()));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(wavLink)));
+    EXPECT_EQ("RIFF", readAll(wavLink.string()).substr(0, 4));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(frames / "frame-00005.png")));
+    fs::remove(wavLink);
+    fs::remove_all(frames);
+
+    // Another user's link (as root: nobody's), never followed.
+    if (geteuid() == 0 && std::system("command -v setpriv >/dev/null 2>&1") == 0) {
+        fs::permissions(dir, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+        ASSERT_EQ(0, std::system(("setpriv --reuid=nobody --regid=nogroup --clear-groups ln -s '" +
+                                  (dir / "victim.txt").string() + "' " + wavLink.string()).c_str()));
+        Result s = runIn(dir, "", "$MORVIK --headless --max-frames 10 --wav " + wavLink.string());
+        EXPECT_EQ(0, s.status) << s.err;
+        EXPECT_EQ("keep\n", readAll((dir / "victim.txt").string()));
+        EXPECT_EQ("RIFF", readAll(wavLink.string()).substr(0, 4));
+        fs::remove(wavLink);
+    }
+
+    fs::create_directories(dir / "open");
+    fs::permissions(dir / "open", fs::perms::all);
+    Result open = runIn(dir, "", "$MORVIK --headless --max-frames 10 --wav open/w.wav");
+    EXPECT_EQ(1, open.status);
+    EXPECT_NE(std::string::npos, open.err.find("morvik: --wav: cannot write open/w.wav (its folder is writable by "
+                                               "every user without the sticky bit, so anyone could swap the file)"))
+        << open.err;
+    EXPECT_TRUE(fs::is_empty(dir / "open"));
+}
+
+// A FIFO as --wav or --video is written as a stream when a program reads it;
+// without one the run says so after a few seconds instead of waiting forever.
+TEST(Outputs, AFifoIsWrittenWhenReadAndReportedWhenNot) {
+    for (const char* name : {"f.wav", "f.mkv", "f.mp4"}) {
+        SCOPED_TRACE(name);
+        const std::string option = std::string(name).ends_with(".wav") ? "--wav " : "--scale 1 --video ";
+        fs::path dir = caseFolder("fifo");
+        ASSERT_EQ(0, mkfifo((dir / name).c_str(), 0600));
+        Result r = runIn(dir, "", "$MORVIK --headless --max-frames 30 " + option + name +
+                                      " & cat " + name + " >got; wait $!");
+        EXPECT_EQ(0, r.status) << r.err;
+        if (option == "--wav ") {
+            const std::string got = readAll((dir / "got").string());
+            EXPECT_EQ(44u + 30ull * 44100 * 359200 / 25175000 * 4, got.size());
+        } else {
+            std::string probe = dir.string() + "/probe.txt";
+            std::system(("ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames "
+                         "-of csv=p=0 '" + (dir / "got").string() + "' >'" + probe + "' 2>&1").c_str());
+            EXPECT_EQ("30\n", readAll(probe));
+        }
+        if (std::string(name) != "f.mp4") continue;  // each case waits its few seconds
+        Result alone = runIn(dir, "", "$MORVIK --headless --max-frames 30 " + option + name);
+        EXPECT_EQ(1, alone.status);
+        EXPECT_NE(std::string::npos, alone.err.find(std::string("morvik: waiting up to 5 s for a program to read "
+                                                                "the FIFO ") + name)) << alone.err;
+        EXPECT_NE(std::string::npos, alone.err.find(std::string("cannot write ") + name +
+                                                    " (no program reads this FIFO)")) << alone.err;
+    }
+}
+
+// Under an address-space limit a run either ends with "out of memory" or
+// finishes; either way no temporary file stays behind and every output is
+// whole or absent. The limits span those where start-up, the show's first
+// frames or nothing at all runs out.
+TEST(Outputs, RunningOutOfMemoryLeavesNoTemporaryFile) {
+    if (underAddressSanitizer()) GTEST_SKIP() << "the address sanitizer needs a large address space of its own";
+    for (int limit : {80000, 90000, 100000, 110000, 130000, 150000}) {
+        SCOPED_TRACE(limit);
+        fs::path dir = caseFolder("memory-limit");
+        Result r = runIn(dir, "ulimit -v " + std::to_string(limit),
+                         "ULTRASND=240,1,1,11,7 $MORVIK --headless --max-frames 3000 --wav w.wav --trace t.jsonl");
+        const std::set<std::string> left = filesIn(dir);
+        if (r.status == 0) {
+            EXPECT_EQ((std::set<std::string>{"t.jsonl", "w.wav"}), left);
+            EXPECT_TRUE(wholeWav(readAll((dir / "w.wav").string())));
+        } else {
+            EXPECT_EQ(1, r.status) << r.err;
+            EXPECT_NE(std::string::npos, r.err.find("out of memory")) << r.err;
+            EXPECT_TRUE(left.empty()) << *left.begin();
+        }
+    }
+}
+
+// A run killed outright (SIGKILL) leaves its temporary files; the next run
+// into that folder removes those whose process is gone, and says so.
+TEST(Outputs, ANextRunRemovesTheTemporaryFilesOfAKilledOne) {
+    fs::path dir = caseFolder("stale-part");
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = ".w.wav." + std::to_string(gone) + "-0.part";
+    const std::string alive = ".w.wav." + std::to_string(getpid()) + "-0.part";  // this test's: still running
+    std::ofstream(dir / stale) << "left";
+    std::ofstream(dir / alive) << "in use";
+    Result r = runIn(dir, "", "$MORVIK --headless --max-frames 5 --wav w.wav");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("morvik: removed ./" + stale + ", left unfinished by a run that was killed"))
+        << r.err;
+    EXPECT_EQ((std::set<std::string>{alive, "w.wav"}), filesIn(dir));
 }
