@@ -42,7 +42,9 @@ Shown runWith(const std::string& threads, const std::string& args) {
 void expectSameAsSerial(const std::string& args, size_t leastFrames) {
     const Shown serial = runWith("1", args);
     ASSERT_GE(serial.frames.size(), leastFrames);
-    if (args.find("--press s@") != std::string::npos) ASSERT_FALSE(serial.capture.empty());
+    if (args.find("--press s@") != std::string::npos) {
+        ASSERT_FALSE(serial.capture.empty());
+    }
     for (const char* threads : {"2", "3", "16"}) {  // 1, 2 and 15 workers
         SCOPED_TRACE(std::string(threads) + " threads, " + args);
         const Shown piped = runWith(threads, args);
